@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that the named groups need, and only those that are missing:
+# apt-get update runs only when something is to be installed. Quick when all is present.
+#   scripts/deps.sh build gui test bench fuzz
+set -euo pipefail
+
+declare -A GROUP=(
+    [build]="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev"
+    [gui]="qt6-base-dev qt6-base-dev-tools libgl-dev"
+    [test]="python3 python3-pyftpdlib vsftpd"
+    [bench]="libbenchmark-dev lftp rclone iptables python3 vsftpd"
+    [fuzz]="clang libclang-rt-14-dev"
+    [shot]="xvfb xauth imagemagick"
+)
+
+wanted=()
+for group in "$@"; do
+    [[ -n "${GROUP[$group]+x}" ]] || { echo "deps.sh: unknown group '$group'" >&2; exit 2; }
+    read -r -a packages <<< "${GROUP[$group]}"
+    wanted+=("${packages[@]}")
+done
+
+missing=()
+for package in "${wanted[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+# De-duplicate, keeping order.
+mapfile -t missing < <(printf '%s\n' "${missing[@]}" | awk '!seen[$0]++')
+echo "Installing missing packages: ${missing[*]}"
+sudo_cmd=()
+[[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,41 @@
+#pragma once
+// The FTP operations the directory walk relies on. The walk sees only these two small
+// interfaces, so a test can hand it a connection that fails exactly where it wants.
+
+#include "common/Result.h"
+#include "search/ListingEntry.h"
+
+#include <memory>
+#include <string>
+
+namespace zozevor {
+
+// An open listing of one directory. Only one listing is open on a connection at a time.
+class FtpListing {
+public:
+    virtual ~FtpListing() = default;
+    // The next entry of the directory; false at the end of the listing or on any failure.
+    // The entries that stand for the directory itself and its parent are never delivered.
+    virtual bool next(ListingEntry& entry) = 0;
+    // Ends the listing; reading stops where it is. Safe to call twice.
+    virtual void close() = 0;
+    // After the end: a remark of the server's worth telling the user (for example that it cut
+    // the listing short), else empty.
+    virtual std::string notice() const { return {}; }
+};
+
+// A logged-in control connection.
+class FtpConnection {
+public:
+    virtual ~FtpConnection() = default;
+    virtual Status changeDirectory(const std::string& path) = 0;
+    // The server's name for the current directory (257 reply, doubled quotes undone).
+    virtual Result<std::string> currentDirectory() = 0;
+    // A listing of the directory named by path, or of the current directory when path is empty.
+    // Fails when the directory cannot be listed (450/550) or the path cannot be sent safely.
+    virtual Result<std::unique_ptr<FtpListing>> openListing(const std::string& path) = 0;
+    // Says goodbye and releases the connection. Safe to call twice.
+    virtual void close() = 0;
+};
+
+} // namespace zozevor

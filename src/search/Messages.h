@@ -1,0 +1,30 @@
+#pragma once
+// The lines a search writes to the Messages pane, and its final report.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace zozevor::messages {
+
+inline std::string connecting(std::string_view entry) {
+    return "Connecting to the " + std::string(entry) + "...";
+}
+inline std::string cantConnect(std::string_view serverText) {
+    return "Can't connect to " + std::string(serverText) + "!";
+}
+inline std::string loginOk(std::string_view serverText) {
+    return "Login OK! Searching on " + std::string(serverText) + "...";
+}
+inline std::string finishedOnServer(std::string_view serverText) {
+    return "Search finished on server " + std::string(serverText) + "!";
+}
+inline std::string abortedOnServer(std::string_view serverText) {
+    return "Search aborted on server " + std::string(serverText) + "!";
+}
+inline constexpr std::string_view kSearchStarted = "Search started";
+inline std::string searchFinished(std::size_t files) {
+    return "Search finished, " + std::to_string(files) + " files found!";
+}
+
+} // namespace zozevor::messages

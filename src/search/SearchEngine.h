@@ -1,0 +1,57 @@
+#pragma once
+// Search run control: one worker thread per server entry, each run with its own cancellation,
+// so a worker of a stopped run can never add to, or end, a later run.
+
+#include "search/FtpSession.h"
+#include "search/SearchSink.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace zozevor {
+
+struct EngineOptions {
+    std::uint16_t port = 21;
+    std::chrono::milliseconds startPause{100}; // between the starts of a run's workers
+    std::size_t maxDepth = 100;                // directories below the start directory
+};
+
+class SearchEngine {
+public:
+    SearchEngine(FtpConnector& connector, SearchSink& sink, EngineOptions options = {});
+    // Cancels every run and waits for its threads (they wind down at once).
+    ~SearchEngine();
+    SearchEngine(const SearchEngine&) = delete;
+    SearchEngine& operator=(const SearchEngine&) = delete;
+
+    // Read by each worker at the moment it connects.
+    void setPassiveMode(bool passive) { m_passive.store(passive); }
+    bool passiveMode() const { return m_passive.load(); }
+
+    // Starts a run over the entries, in order, m_options.startPause apart; returns at once.
+    // The run counts all its workers before the first starts.
+    RunId startRun(const std::string& pattern, const std::vector<std::string>& entries);
+    // Asks the run's workers to stop; returns at once. Unknown or ended runs are ignored.
+    void stopRun(RunId run);
+    // Stops every run and waits for every thread of the engine.
+    void shutdown();
+
+private:
+    struct Run;
+    void reapFinishedRuns();
+
+    FtpConnector& m_connector;
+    SearchSink& m_sink;
+    EngineOptions m_options;
+    std::atomic<bool> m_passive{true};
+    std::mutex m_mutex;
+    std::vector<std::shared_ptr<Run>> m_runs;
+    RunId m_nextRun = 1;
+};
+
+} // namespace zozevor

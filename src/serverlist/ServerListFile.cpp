@@ -1,0 +1,159 @@
+#include "serverlist/ServerListFile.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zozevor {
+
+namespace {
+
+std::string systemReason(int error) { return std::strerror(error); }
+
+Status ioFailure(const std::string& what, int error) {
+    return Status::failure(Error::Code::Io, what + ": " + systemReason(error));
+}
+
+} // namespace
+
+std::vector<std::string> ParseServerList(std::string_view bytes) {
+    if (const std::size_t eof = bytes.find('\x1a'); eof != std::string_view::npos)
+        bytes = bytes.substr(0, eof);
+
+    std::vector<std::string> entries;
+    std::string piece;
+    std::size_t pos = 0;
+    while (pos < bytes.size() && entries.size() < kMaxServers) {
+        piece.clear();
+        while (pos < bytes.size() && piece.size() < kListPieceLength) {
+            char c = bytes[pos++];
+            // A CR directly before an LF belongs to the line end.
+            if (c == '\r' && pos < bytes.size() && bytes[pos] == '\n')
+                c = bytes[pos++];
+            if (c == '\n')
+                break;
+            piece.push_back(c);
+        }
+        // A C string ends at its first NUL.
+        if (const std::size_t nul = piece.find('\0'); nul != std::string::npos)
+            piece.resize(nul);
+        entries.push_back(piece);
+    }
+    return entries;
+}
+
+Result<std::string> ReadWholeFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return Error{Error::Code::Io, path + ": " + systemReason(errno)};
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            bytes.append(buffer, static_cast<std::size_t>(n));
+            // Only the first ten entries count; a huge file is not worth holding whole.
+            if (bytes.size() > kMaxServers * (kListPieceLength + 2))
+                break;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        // A read error ends the reading like the end of the file.
+        break;
+    }
+    ::close(fd);
+    return bytes;
+}
+
+std::string FormatServerList(const std::vector<std::string>& entries) {
+    std::string text;
+    for (const std::string& entry : entries) {
+        text += entry;
+        text += '\n';
+    }
+    return text;
+}
+
+std::string ServerListEntryProblem(std::string_view entry) {
+    if (entry.size() >= kListPieceLength)
+        return "it is longer than " + std::to_string(kListPieceLength - 1) + " characters";
+    if (entry.find('\n') != std::string_view::npos)
+        return "it contains a line break";
+    if (entry.find('\0') != std::string_view::npos)
+        return "it contains a NUL character";
+    if (entry.find('\x1a') != std::string_view::npos)
+        return "it contains a Ctrl+Z character";
+    if (!entry.empty() && entry.back() == '\r')
+        return "it ends with a carriage return";
+    return {};
+}
+
+Status SaveServerList(const std::string& path, const std::vector<std::string>& entries) {
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string problem = ServerListEntryProblem(entries[i]);
+        if (!problem.empty())
+            return Status::failure(Error::Code::Invalid, "Entry " + std::to_string(i + 1) +
+                                                             " can't be saved: " + problem + ".");
+    }
+
+    // Replace what the link points to, not the link itself.
+    std::string target = path;
+    char resolved[PATH_MAX];
+    struct stat linkInfo {};
+    if (::lstat(path.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode) &&
+        ::realpath(path.c_str(), resolved) != nullptr)
+        target = resolved;
+
+    const std::size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+    std::string temp = (slash == std::string::npos ? std::string() : folder) + ".";
+    temp += (slash == std::string::npos ? target : target.substr(slash + 1)) + ".XXXXXX";
+
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0)
+        return ioFailure("Can't create a file in " + folder, errno);
+
+    // Keep the permissions of the file being replaced; a new file gets the usual ones.
+    struct stat old {};
+    mode_t mode = 0;
+    if (::stat(target.c_str(), &old) == 0) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd, mode);
+
+    const std::string bytes = FormatServerList(entries);
+    std::size_t written = 0;
+    int error = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            break;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(temp.c_str());
+        return ioFailure("Can't write " + path, error);
+    }
+    return Status::success();
+}
+
+} // namespace zozevor

@@ -1,0 +1,158 @@
+#include "serverlist/ServerListFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zozevor {
+namespace {
+
+using Entries = std::vector<std::string>;
+
+struct ReadCase {
+    const char* name;
+    std::string bytes;
+    Entries entries;
+};
+
+class ReadTest : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadTest, ParsesBytes) { EXPECT_EQ(ParseServerList(GetParam().bytes), GetParam().entries); }
+
+std::string numberedLines(int count) {
+    std::string text;
+    for (int i = 1; i <= count; ++i)
+        text += "host" + std::to_string(i) + "\n";
+    return text;
+}
+
+Entries numberedEntries(int count) {
+    Entries entries;
+    for (int i = 1; i <= count; ++i)
+        entries.push_back("host" + std::to_string(i));
+    return entries;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadTest,
+    testing::Values(
+        ReadCase{"empty_file", "", {}},
+        ReadCase{"lf_lines", "a\nu:p@b/pub\n", {"a", "u:p@b/pub"}},
+        ReadCase{"crlf_lines_read_as_lf", "a\r\nu:p@b/pub\r\n", {"a", "u:p@b/pub"}},
+        ReadCase{"lone_cr_stays", "a\rb\nc\r\r\n", {"a\rb", "c\r"}},
+        ReadCase{"twelve_lines_load_ten", numberedLines(12), numberedEntries(10)},
+        ReadCase{"ten_lines_exactly", numberedLines(10), numberedEntries(10)},
+        ReadCase{"line_of_300_gives_two", std::string(300, 'x') + "\n",
+                 {std::string(254, 'x'), std::string(46, 'x')}},
+        ReadCase{"line_of_254_and_lf_gives_empty_second", std::string(254, 'y') + "\n",
+                 {std::string(254, 'y'), ""}},
+        ReadCase{"line_of_253_is_one", std::string(253, 'y') + "\n", {std::string(253, 'y')}},
+        ReadCase{"ctrl_z_ends_text", "a\nb\x1a" "c\nd\n", {"a", "b"}},
+        ReadCase{"blank_line_is_empty_entry", "a\n\nb\n", {"a", "", "b"}},
+        ReadCase{"last_line_without_line_end", "a\nlast", {"a", "last"}},
+        ReadCase{"nul_ends_the_entry", std::string("ab\0cd\nx\n", 8), {"ab", "x"}},
+        ReadCase{"crlf_counts_as_one_character",
+                 std::string(253, 'z') + "\r\n" + "next\r\n", {std::string(253, 'z'), "next"}}),
+    [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+
+class ServerListFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zozevor-list-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(m_dir); }
+    std::string path(const char* name) const { return (m_dir / name).string(); }
+    static std::string contents(const std::string& file) {
+        const Result<std::string> bytes = ReadWholeFile(file);
+        return bytes.ok() ? bytes.value() : "<unreadable>";
+    }
+
+    std::filesystem::path m_dir;
+};
+
+TEST_F(ServerListFileTest, SavedListReadsBackTheSame) {
+    const Entries lists[] = {{},
+                             {""},
+                             {"a", "", "u:p@b/pub dir", "c\rd"},
+                             numberedEntries(10),
+                             {std::string(253, 'w')}};
+    for (const Entries& entries : lists) {
+        ASSERT_TRUE(SaveServerList(path("list.fsl"), entries).ok());
+        EXPECT_EQ(contents(path("list.fsl")), FormatServerList(entries));
+        EXPECT_EQ(ParseServerList(contents(path("list.fsl"))), entries);
+    }
+}
+
+TEST_F(ServerListFileTest, EntryThatWouldNotReadBackIsRefusedBeforeWriting) {
+    ASSERT_TRUE(SaveServerList(path("list.fsl"), {"old"}).ok());
+    const Entries bad[] = {{"ok", std::string(254, 'x')}, {"a\nb"}, {"ends\r"}, {"z\x1a"}};
+    for (const Entries& entries : bad) {
+        const Status saved = SaveServerList(path("list.fsl"), entries);
+        ASSERT_FALSE(saved.ok());
+        EXPECT_EQ(saved.error().code, Error::Code::Invalid);
+        EXPECT_EQ(contents(path("list.fsl")), "old\n");
+    }
+}
+
+TEST_F(ServerListFileTest, FailedWriteLeavesTheOldFileAndNoLeftovers) {
+    ASSERT_TRUE(SaveServerList(path("list.fsl"), {"old1", "old2"}).ok());
+    // A file size limit makes the write itself fail (EFBIG), as a full disk would, even for
+    // root, who ignores folder permissions.
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit tiny = saved;
+    tiny.rlim_cur = 4;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    const Status written = SaveServerList(path("list.fsl"), {"a-new-entry", "another"});
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error().code, Error::Code::Io);
+    EXPECT_NE(written.error().text.find("large"), std::string::npos) << written.error().text;
+    EXPECT_EQ(contents(path("list.fsl")), "old1\nold2\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST_F(ServerListFileTest, MissingFolderIsAnIoError) {
+    const Status saved = SaveServerList(path("no-such-folder/list.fsl"), {"x"});
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error().code, Error::Code::Io);
+}
+
+TEST_F(ServerListFileTest, SaveThroughALinkReplacesItsTarget) {
+    std::filesystem::create_directory(m_dir / "real");
+    ASSERT_TRUE(SaveServerList(path("real/list.fsl"), {"old"}).ok());
+    std::filesystem::create_symlink(m_dir / "real" / "list.fsl", m_dir / "link.fsl");
+    ASSERT_TRUE(SaveServerList(path("link.fsl"), {"through", "link"}).ok());
+    EXPECT_TRUE(std::filesystem::is_symlink(m_dir / "link.fsl"));
+    EXPECT_EQ(contents(path("real/list.fsl")), "through\nlink\n");
+}
+
+TEST_F(ServerListFileTest, SaveKeepsThePermissionsOfTheReplacedFile) {
+    ASSERT_TRUE(SaveServerList(path("list.fsl"), {"a"}).ok());
+    ASSERT_EQ(::chmod(path("list.fsl").c_str(), 0640), 0);
+    ASSERT_TRUE(SaveServerList(path("list.fsl"), {"b"}).ok());
+    struct stat info {};
+    ASSERT_EQ(::stat(path("list.fsl").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST_F(ServerListFileTest, UnreadableFileIsAnIoError) {
+    const Result<std::string> bytes = ReadWholeFile(path("missing.fsl"));
+    ASSERT_FALSE(bytes.ok());
+    EXPECT_EQ(bytes.error().code, Error::Code::Io);
+}
+
+} // namespace
+} // namespace zozevor
