@@ -27,7 +27,8 @@ class UserPrompts {
 public:
     virtual ~UserPrompts() = default;
     // Shows the box modally (other work on the window's thread goes on) and returns the button.
-    virtual QMessageBox::StandardButton showMessage(QWidget* owner, const MessageBoxRequest& request) = 0;
+    virtual QMessageBox::StandardButton showMessage(QWidget* owner,
+                                                    const MessageBoxRequest& request) = 0;
     // The chosen or typed path, or an empty string on cancel. Open dialogs accept a name of a file
     // that does not exist; save dialogs ask before they overwrite.
     virtual QString chooseOpenFile(QWidget* owner, const FileDialogRequest& request) = 0;
@@ -39,7 +40,8 @@ public:
 // The real dialogs and the desktop's URL handler.
 class DesktopPrompts : public UserPrompts {
 public:
-    QMessageBox::StandardButton showMessage(QWidget* owner, const MessageBoxRequest& request) override;
+    QMessageBox::StandardButton showMessage(QWidget* owner,
+                                            const MessageBoxRequest& request) override;
     QString chooseOpenFile(QWidget* owner, const FileDialogRequest& request) override;
     QString chooseSaveFile(QWidget* owner, const FileDialogRequest& request) override;
     bool openUrl(const QUrl& url) override;

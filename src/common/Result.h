@@ -10,14 +10,14 @@ namespace zozevor {
 // What went wrong: a code of our own and a text for people (often the server's own reply).
 struct Error {
     enum class Code {
-        Failed,      // generic failure
-        Refused,     // the server answered with an error reply
-        Timeout,     // a wait ran out
-        Cancelled,   // the run was stopped
-        Network,     // socket level failure
-        Protocol,    // the server's answer made no sense
-        Io,          // local file system
-        Invalid,     // bad input
+        Failed,    // generic failure
+        Refused,   // the server answered with an error reply
+        Timeout,   // a wait ran out
+        Cancelled, // the run was stopped
+        Network,   // socket level failure
+        Protocol,  // the server's answer made no sense
+        Io,        // local file system
+        Invalid,   // bad input
     };
     Code code = Code::Failed;
     std::string text;
@@ -28,7 +28,9 @@ public:
     Status() = default;
     Status(Error error) : m_error(std::move(error)), m_ok(false) {}
     static Status success() { return {}; }
-    static Status failure(Error::Code code, std::string text) { return Status(Error{code, std::move(text)}); }
+    static Status failure(Error::Code code, std::string text) {
+        return Status(Error{code, std::move(text)});
+    }
 
     bool ok() const { return m_ok; }
     explicit operator bool() const { return m_ok; }
@@ -39,8 +41,7 @@ private:
     bool m_ok = true;
 };
 
-template <class T>
-class [[nodiscard]] Result {
+template <class T> class [[nodiscard]] Result {
 public:
     Result(T value) : m_value(std::move(value)) {}
     Result(Error error) : m_value(std::move(error)) {}

@@ -6,7 +6,14 @@
 
 namespace zozevor {
 
-enum class FileCategory : int { Media = 0, Archive = 1, Document = 2, Program = 3, Other = 4, Folder = 5 };
+enum class FileCategory : int {
+    Media = 0,
+    Archive = 1,
+    Document = 2,
+    Program = 3,
+    Other = 4,
+    Folder = 5
+};
 
 // A size with all 32 bits set marks a folder, whatever its name says.
 inline constexpr std::uint64_t kFolderSize = 0xFFFFFFFFu;

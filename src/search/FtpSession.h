@@ -25,7 +25,7 @@ struct FtpTimeouts {
 struct ConnectParams {
     std::string host;
     std::uint16_t port = 21;
-    std::string user;     // empty user and password: anonymous
+    std::string user; // empty user and password: anonymous
     std::string password;
     bool passive = true;
 };

@@ -10,8 +10,8 @@ struct ListingEntry {
     std::string name;       // the server's bytes, unchanged (leading and double spaces kept)
     std::uint64_t size = 0; // bytes; 0 when the listing gives none
     bool isDirectory = false;
-    bool isLink = false;    // a symbolic link; never taken for a directory to enter
-    std::string uniqueId;   // the server's identity of the entry (MLSD "unique"), empty if unknown
+    bool isLink = false;  // a symbolic link; never taken for a directory to enter
+    std::string uniqueId; // the server's identity of the entry (MLSD "unique"), empty if unknown
 };
 
 } // namespace zozevor

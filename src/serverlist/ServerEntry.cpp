@@ -36,8 +36,8 @@ ServerEntryParts SplitServerEntry(std::string_view entry) {
     }
     parts.startDirectory = entry.substr(slash);
     parts.serverText = entry.substr(0, slash);
-    parts.host = slash >= hostStart ? entry.substr(hostStart, slash - hostStart)
-                                    : entry.substr(hostStart);
+    parts.host =
+        slash >= hostStart ? entry.substr(hostStart, slash - hostStart) : entry.substr(hostStart);
     return parts;
 }
 

@@ -12,7 +12,9 @@ namespace zozevor {
 
 namespace {
 
-std::string systemReason(int error) { return std::strerror(error); }
+std::string systemReason(int error) {
+    return std::strerror(error);
+}
 
 Status ioFailure(const std::string& what, int error) {
     return Status::failure(Error::Code::Io, what + ": " + systemReason(error));

@@ -3,9 +3,8 @@
 #include "results/ResultSort.h"
 #include "results/SizeText.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -18,6 +17,11 @@ struct SizeCase {
     const char* text;
     std::uint64_t key;
 };
+
+// Test output names the row, not its bytes.
+void PrintTo(const SizeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SizeTextTest : public testing::TestWithParam<SizeCase> {};
 
@@ -49,6 +53,11 @@ struct CategoryCase {
     const char* location;
     FileCategory category;
 };
+
+// Test output names the row, not its bytes.
+void PrintTo(const CategoryCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ClassifyTest : public testing::TestWithParam<CategoryCase> {};
 
@@ -104,16 +113,14 @@ TEST(CompareResultRowsTest, SizeColumnSortsByShownSize) {
                                    {"h/g", "1023 Kbytes"}, {"h/h", "1 Kbytes"}};
     EXPECT_EQ(sorted(rows, SortColumn::Size, true),
               (std::vector<std::string>{"200 bytes", "1023 bytes", "1 Kbytes", "3 Kbytes",
-                                        "1023 Kbytes", "1 Mbytes", "4095 Mbytes",
-                                        "5120 Mbytes"}));
+                                        "1023 Kbytes", "1 Mbytes", "4095 Mbytes", "5120 Mbytes"}));
     EXPECT_EQ(CompareResultRows("h/a", "1 Kbytes", "h/b", "1 Kbytes", SortColumn::Size), 0);
-    EXPECT_GT(CompareResultRows("h/a", "5120 Mbytes", "h/b", "4095 Mbytes", SortColumn::Size),
-              0);
+    EXPECT_GT(CompareResultRows("h/a", "5120 Mbytes", "h/b", "4095 Mbytes", SortColumn::Size), 0);
 }
 
 TEST(CompareResultRowsTest, FilesColumnIsUnsignedByteOrder) {
-    const std::vector<Row> rows = {{"h/a.txt", ""},       {"h/B.txt", ""}, {"h/\xe4.txt", ""},
-                                   {"h/a", ""},           {"h/a-b", ""},   {"h/a/b", ""},
+    const std::vector<Row> rows = {{"h/a.txt", ""},    {"h/B.txt", ""}, {"h/\xe4.txt", ""},
+                                   {"h/a", ""},        {"h/a-b", ""},   {"h/a/b", ""},
                                    {"h.example/z", ""}};
     EXPECT_EQ(sorted(rows, SortColumn::Files, false),
               (std::vector<std::string>{"h.example/z", "h/B.txt", "h/a", "h/a-b", "h/a.txt",
@@ -126,6 +133,11 @@ struct FolderCase {
     std::string location;
     std::optional<std::string> address;
 };
+
+// Test output names the row, not its bytes.
+void PrintTo(const FolderCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FolderAddressTest : public testing::TestWithParam<FolderCase> {};
 

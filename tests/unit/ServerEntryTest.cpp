@@ -13,6 +13,11 @@ struct ComposeCase {
     const char* entry;
 };
 
+// Test output names the row, not its bytes.
+void PrintTo(const ComposeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ComposeTest : public testing::TestWithParam<ComposeCase> {};
 
 TEST_P(ComposeTest, ComposesEntry) {
@@ -38,6 +43,11 @@ struct SplitCase {
     const char* entry;
     ServerEntryParts parts;
 };
+
+// Test output names the row, not its bytes.
+void PrintTo(const SplitCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SplitTest : public testing::TestWithParam<SplitCase> {};
 

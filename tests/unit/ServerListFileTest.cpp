@@ -1,10 +1,9 @@
 #include "serverlist/ServerListFile.h"
 
-#include <gtest/gtest.h>
-
+#include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <csignal>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,9 +19,16 @@ struct ReadCase {
     Entries entries;
 };
 
+// Test output names the row, not its bytes.
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ReadTest : public testing::TestWithParam<ReadCase> {};
 
-TEST_P(ReadTest, ParsesBytes) { EXPECT_EQ(ParseServerList(GetParam().bytes), GetParam().entries); }
+TEST_P(ReadTest, ParsesBytes) {
+    EXPECT_EQ(ParseServerList(GetParam().bytes), GetParam().entries);
+}
 
 std::string numberedLines(int count) {
     std::string text;
@@ -41,23 +47,28 @@ Entries numberedEntries(int count) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ReadTest,
     testing::Values(
-        ReadCase{"empty_file", "", {}},
-        ReadCase{"lf_lines", "a\nu:p@b/pub\n", {"a", "u:p@b/pub"}},
+        ReadCase{"empty_file", "", {}}, ReadCase{"lf_lines", "a\nu:p@b/pub\n", {"a", "u:p@b/pub"}},
         ReadCase{"crlf_lines_read_as_lf", "a\r\nu:p@b/pub\r\n", {"a", "u:p@b/pub"}},
         ReadCase{"lone_cr_stays", "a\rb\nc\r\r\n", {"a\rb", "c\r"}},
         ReadCase{"twelve_lines_load_ten", numberedLines(12), numberedEntries(10)},
         ReadCase{"ten_lines_exactly", numberedLines(10), numberedEntries(10)},
-        ReadCase{"line_of_300_gives_two", std::string(300, 'x') + "\n",
+        ReadCase{"line_of_300_gives_two",
+                 std::string(300, 'x') + "\n",
                  {std::string(254, 'x'), std::string(46, 'x')}},
-        ReadCase{"line_of_254_and_lf_gives_empty_second", std::string(254, 'y') + "\n",
+        ReadCase{"line_of_254_and_lf_gives_empty_second",
+                 std::string(254, 'y') + "\n",
                  {std::string(254, 'y'), ""}},
         ReadCase{"line_of_253_is_one", std::string(253, 'y') + "\n", {std::string(253, 'y')}},
-        ReadCase{"ctrl_z_ends_text", "a\nb\x1a" "c\nd\n", {"a", "b"}},
+        ReadCase{"ctrl_z_ends_text",
+                 "a\nb\x1a"
+                 "c\nd\n",
+                 {"a", "b"}},
         ReadCase{"blank_line_is_empty_entry", "a\n\nb\n", {"a", "", "b"}},
         ReadCase{"last_line_without_line_end", "a\nlast", {"a", "last"}},
         ReadCase{"nul_ends_the_entry", std::string("ab\0cd\nx\n", 8), {"ab", "x"}},
         ReadCase{"crlf_counts_as_one_character",
-                 std::string(253, 'z') + "\r\n" + "next\r\n", {std::string(253, 'z'), "next"}}),
+                 std::string(253, 'z') + "\r\n" + "next\r\n",
+                 {std::string(253, 'z'), "next"}}),
     [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
 
 class ServerListFileTest : public testing::Test {
@@ -78,11 +89,8 @@ protected:
 };
 
 TEST_F(ServerListFileTest, SavedListReadsBackTheSame) {
-    const Entries lists[] = {{},
-                             {""},
-                             {"a", "", "u:p@b/pub dir", "c\rd"},
-                             numberedEntries(10),
-                             {std::string(253, 'w')}};
+    const Entries lists[] = {
+        {}, {""}, {"a", "", "u:p@b/pub dir", "c\rd"}, numberedEntries(10), {std::string(253, 'w')}};
     for (const Entries& entries : lists) {
         ASSERT_TRUE(SaveServerList(path("list.fsl"), entries).ok());
         EXPECT_EQ(contents(path("list.fsl")), FormatServerList(entries));
