@@ -5,6 +5,7 @@
 #include "search/CancelToken.h"
 #include "search/FtpConnection.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -20,10 +21,17 @@ public:
 
 struct WalkOptions {
     std::size_t maxDepth = 100; // levels below the start directory that are entered
+    // Subdirectories one listing may queue; a listing that never ends cannot exhaust memory.
+    std::size_t maxSubdirectories = 1'000'000;
 };
 
 // Walks from the connection's current directory. Returns when the tree is done or the token
 // was cancelled; failures inside the walk are silent (the affected directory is skipped).
+// The token is looked at before every listing entry but the first and before every descent;
+// no row is reported once it is cancelled. Where entries carry unique ids, no directory is
+// entered twice, so linked loops end; without them the depth bound ends them. The sink hears
+// a message only about what the user should know: a listing the server cut short, a listing
+// with too many directories, a tree deeper than the bound.
 void WalkStartDirectory(FtpConnection& connection, const std::string& serverText,
                         const std::string& pattern, const CancelToken& cancel, WalkSink& sink,
                         const WalkOptions& options = {});

@@ -54,7 +54,8 @@ public:
 };
 
 // The one client session of the program: opened once, shared by every worker, closed at exit.
-// After close() every connect fails at once.
+// After close() every connect fails at once (empty text); connections already open go on
+// until their owners close them.
 class FtpSession : public FtpConnector {
 public:
     explicit FtpSession(FtpTimeouts timeouts = {});

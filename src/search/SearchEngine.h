@@ -21,8 +21,12 @@ struct EngineOptions {
     std::size_t maxDepth = 100;                // directories below the start directory
 };
 
+// Any thread may call it (in practice the window's, or the command line's main thread). Only
+// shutdown() waits; everything else returns at once: the pauses between starts and all FTP
+// work run on threads of the engine.
 class SearchEngine {
 public:
+    // The connector and the sink must outlive the engine.
     SearchEngine(FtpConnector& connector, SearchSink& sink, EngineOptions options = {});
     // Cancels every run and waits for its threads (they wind down at once).
     ~SearchEngine();
@@ -34,7 +38,12 @@ public:
     bool passiveMode() const { return m_passive.load(); }
 
     // Starts a run over the entries, in order, m_options.startPause apart; returns at once.
-    // The run counts all its workers before the first starts.
+    // The run counts all its workers before the first starts, and every worker is counted off
+    // on every path (also when its thread cannot be started), so finishRun always comes.
+    // The sink hears of the run only on the engine's threads, with one exception: when not
+    // even the run's own thread can be started, a line saying so and finishRun reach the sink
+    // on the caller's thread before this returns. After shutdown() nothing is started and 0
+    // is returned.
     RunId startRun(const std::string& pattern, const std::vector<std::string>& entries);
     // Asks the run's workers to stop; returns at once. Unknown or ended runs are ignored.
     void stopRun(RunId run);
@@ -43,15 +52,21 @@ public:
 
 private:
     struct Run;
-    void reapFinishedRuns();
+    void launchWorkers(Run& run);
+    void runWorker(Run& run, std::size_t index);
+    void countOffWorker(Run& run);
+    // Under m_mutex: the runs whose finishRun has been delivered, taken out of m_runs.
+    std::vector<std::shared_ptr<Run>> takeFinishedRuns();
+    static void joinThreads(Run& run);
 
     FtpConnector& m_connector;
     SearchSink& m_sink;
     EngineOptions m_options;
     std::atomic<bool> m_passive{true};
     std::mutex m_mutex;
-    std::vector<std::shared_ptr<Run>> m_runs;
+    std::vector<std::shared_ptr<Run>> m_runs; // started and not yet joined
     RunId m_nextRun = 1;
+    bool m_shutDown = false;
 };
 
 } // namespace zozevor

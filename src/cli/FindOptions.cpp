@@ -1,0 +1,137 @@
+#include "cli/FindOptions.h"
+
+#include "serverlist/ServerEntry.h"
+#include "serverlist/ServerListFile.h"
+
+#include <charconv>
+
+namespace zozevor::cli {
+
+namespace {
+
+Error usageError(std::string text) {
+    return Error{Error::Code::Invalid, std::move(text)};
+}
+
+std::optional<std::uint16_t> parsePort(const std::string& text) {
+    unsigned value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end || value < 1 || value > 65535)
+        return std::nullopt;
+    return static_cast<std::uint16_t>(value);
+}
+
+} // namespace
+
+Result<FindOptions> ParseFindOptions(const std::vector<std::string>& arguments) {
+    FindOptions options;
+    bool onlyEntries = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (onlyEntries || argument.size() < 2 || argument.front() != '-') {
+            options.entries.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            onlyEntries = true;
+            continue;
+        }
+        // "--name value" and "--name=value" both work for options that take a value.
+        std::string name = argument;
+        std::optional<std::string> value;
+        if (const std::size_t equals = argument.find('='); equals != std::string::npos) {
+            name = argument.substr(0, equals);
+            value = argument.substr(equals + 1);
+        }
+        const auto takeValue = [&]() -> std::optional<std::string> {
+            if (value)
+                return value;
+            if (i + 1 < arguments.size())
+                return arguments[++i];
+            return std::nullopt;
+        };
+        const auto flagOnly = [&]() { return !value.has_value(); };
+
+        if ((name == "--help" || name == "-h") && flagOnly()) {
+            options.help = true;
+        } else if (name == "--active" && flagOnly()) {
+            options.passive = false;
+        } else if (name == "--pattern") {
+            const std::optional<std::string> pattern = takeValue();
+            if (!pattern)
+                return usageError("--pattern needs a pattern");
+            options.pattern = *pattern;
+        } else if (name == "--list") {
+            const std::optional<std::string> file = takeValue();
+            if (!file || file->empty())
+                return usageError("--list needs a file name");
+            options.listFile = *file;
+        } else if (name == "--port") {
+            const std::optional<std::string> text = takeValue();
+            const std::optional<std::uint16_t> port = text ? parsePort(*text) : std::nullopt;
+            if (!port)
+                return usageError("--port needs a number from 1 to 65535");
+            options.port = *port;
+        } else if (name == "--sort") {
+            const std::optional<std::string> column = takeValue();
+            if (column == "files")
+                options.sort = SortColumn::Files;
+            else if (column == "size")
+                options.sort = SortColumn::Size;
+            else
+                return usageError("--sort takes \"files\" or \"size\"");
+        } else {
+            return usageError("unknown option " + argument);
+        }
+    }
+    return options;
+}
+
+Result<std::vector<std::string>> CollectEntries(const FindOptions& options) {
+    std::vector<std::string> entries;
+    if (!options.listFile.empty()) {
+        Result<std::string> bytes = ReadWholeFile(options.listFile);
+        if (!bytes)
+            return Error{Error::Code::Io, "Can't open file! " + bytes.error().text};
+        entries = ParseServerList(bytes.value());
+    }
+    entries.insert(entries.end(), options.entries.begin(), options.entries.end());
+
+    if (entries.empty())
+        return usageError("no FTP server given");
+    if (entries.size() > kMaxServers)
+        return usageError(std::to_string(entries.size()) + " FTP servers given; at most " +
+                          std::to_string(kMaxServers) + " are searched at once");
+    for (const std::string& entry : entries)
+        if (Status length = CheckServerEntryLength(entry); !length)
+            return usageError(length.error().text);
+    return entries;
+}
+
+std::string UsageText() {
+    return "Usage: zozevor-find [--pattern P] [--list FILE] [--active] [--port N]\n"
+           "                    [--sort files|size] [ENTRY...]\n"
+           "Searches the directory trees of up to 10 FTP servers at once for files whose\n"
+           "names match a wildcard pattern.\n"
+           "\n"
+           "  ENTRY              [user:password@]host[/start-directory], at most 255\n"
+           "                     characters; without user and password: anonymous\n"
+           "  --pattern P        \"*\" matches any run of characters, \"?\" one character,\n"
+           "                     case-sensitive (default \"*.*\")\n"
+           "  --list FILE        search the entries of a server list file (.fsl), before\n"
+           "                     those given as arguments\n"
+           "  --active           active data connections (default: passive)\n"
+           "  --port N           the FTP port of every server, 1 to 65535 (default 21)\n"
+           "  --sort files|size  print the rows after the search, sorted by location or\n"
+           "                     by size, instead of as they are found\n"
+           "  --help             show this text\n"
+           "\n"
+           "Each found file is one line on standard output: location, size and type,\n"
+           "separated by tabs. Progress lines go to standard error. Ctrl+C stops the search.\n"
+           "\n"
+           "Exit status: 0 every server was searched, 1 a server could not be connected,\n"
+           "2 a usage error or an unreadable list file, 130 the search was stopped.\n";
+}
+
+} // namespace zozevor::cli

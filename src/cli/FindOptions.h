@@ -1,0 +1,35 @@
+#pragma once
+// The command line of zozevor-find, read into plain values. No I/O here but reading the list
+// file, so every rule about what is accepted lives in one place.
+
+#include "common/Result.h"
+#include "results/ResultSort.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zozevor::cli {
+
+struct FindOptions {
+    bool help = false;
+    std::string pattern = "*.*";
+    std::string listFile; // empty: none
+    bool passive = true;
+    std::uint16_t port = 21;
+    std::optional<SortColumn> sort;   // rows printed after the run, in this column's order
+    std::vector<std::string> entries; // as given on the command line
+};
+
+// Error::Code::Invalid for anything that is a usage error.
+Result<FindOptions> ParseFindOptions(const std::vector<std::string>& arguments);
+
+// The list file's entries (read as the window's open command reads it), then the command
+// line's. Error::Code::Io when the file cannot be read, Invalid when the servers are none,
+// more than ten, or an entry is too long.
+Result<std::vector<std::string>> CollectEntries(const FindOptions& options);
+
+std::string UsageText();
+
+} // namespace zozevor::cli

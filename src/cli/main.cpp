@@ -1,0 +1,93 @@
+// zozevor-find: the search of the window, from the command line.
+
+#include "cli/FindOptions.h"
+#include "cli/FindSink.h"
+#include "cli/InterruptPipe.h"
+#include "search/FtpSession.h"
+#include "search/SearchEngine.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <poll.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kExitSearched = 0;
+constexpr int kExitNotConnected = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitStopped = 130; // what a shell reports for a program ended by Ctrl+C
+
+int refuse(const zozevor::Error& error) {
+    std::fprintf(stderr, "zozevor-find: %s\n", error.text.c_str());
+    if (error.code == zozevor::Error::Code::Invalid)
+        std::fprintf(stderr, "%s", zozevor::cli::UsageText().c_str());
+    return kExitUsage;
+}
+
+// Waits for the end of the run; Ctrl+C meanwhile stops it, and the run then ends promptly.
+bool waitForRun(zozevor::SearchEngine& engine, zozevor::RunId run, zozevor::cli::FindSink& sink,
+                zozevor::cli::InterruptPipe& interrupt) {
+    bool stopped = false;
+    for (;;) {
+        pollfd fds[2] = {{sink.finishedFd(), POLLIN, 0}, {interrupt.readFd(), POLLIN, 0}};
+        const nfds_t count = interrupt.ok() && !stopped ? 2 : 1;
+        if (::poll(fds, count, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return stopped;
+        }
+        if (fds[0].revents != 0)
+            return stopped;
+        if (count == 2 && fds[1].revents != 0) {
+            stopped = true;
+            interrupt.restoreDefaultAction();
+            sink.markStopped();
+            engine.stopRun(run);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using namespace zozevor;
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    Result<cli::FindOptions> parsed = cli::ParseFindOptions(arguments);
+    if (!parsed)
+        return refuse(parsed.error());
+    const cli::FindOptions& options = parsed.value();
+    if (options.help) {
+        std::fputs(cli::UsageText().c_str(), stdout);
+        return kExitSearched;
+    }
+    Result<std::vector<std::string>> entries = cli::CollectEntries(options);
+    if (!entries)
+        return refuse(entries.error());
+
+    cli::InterruptPipe interrupt;
+    FtpSession session;
+    cli::FindSink sink(stdout, stderr, options.sort, entries.value());
+    if (sink.finishedFd() < 0) {
+        std::fprintf(stderr, "zozevor-find: can't wait for the search: %s\n", std::strerror(errno));
+        return kExitUsage;
+    }
+    EngineOptions engineOptions;
+    engineOptions.port = options.port;
+    bool stopped = false;
+    {
+        SearchEngine engine(session, sink, engineOptions);
+        engine.setPassiveMode(options.passive);
+        const RunId run = engine.startRun(options.pattern, entries.value());
+        stopped = waitForRun(engine, run, sink, interrupt);
+        engine.shutdown();
+    }
+    session.close();
+    sink.writeSummary();
+
+    if (stopped)
+        return kExitStopped;
+    return sink.serversNotLoggedIn() == 0 ? kExitSearched : kExitNotConnected;
+}

@@ -1,0 +1,74 @@
+#pragma once
+// One logged-in connection of our FTP client, over POSIX sockets. Keeps round trips few:
+// the transfer type is set once, listings name their directory instead of changing into it,
+// the data connection is made while the listing command is on its way, and on servers
+// without MLSD the listing comes over the control connection (STAT) once this connection
+// has shown that STAT lists exactly what LIST does.
+// One thread at a time; every wait ends at its timeout or at once when the token is cancelled.
+
+#include "search/FtpClientListing.h"
+#include "search/FtpControlChannel.h"
+#include "search/FtpDataConnector.h"
+#include "search/FtpFeatures.h"
+#include "search/FtpSession.h"
+#include "search/ListingNames.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zozevor {
+
+class FtpClient final : public FtpClientConnection, private ListingOwner {
+public:
+    // control: connected to peer from local.
+    FtpClient(SocketFd control, const SocketAddress& peer, const SocketAddress& local, bool passive,
+              const FtpTimeouts& timeouts, const CancelToken& cancel);
+    ~FtpClient() override;
+    FtpClient(const FtpClient&) = delete;
+    FtpClient& operator=(const FtpClient&) = delete;
+
+    // Reads the greeting, logs in (empty user and password: anonymously) and asks what the
+    // server offers. On failure the Error text is the server's refusal as sent, else empty.
+    Status logIn(const std::string& user, const std::string& password);
+
+    Status changeDirectory(const std::string& path) override;
+    // Asked once and remembered until the directory changes, so it is also answered while a
+    // listing is open. A listing of the current directory (empty path) asks before it opens.
+    Result<std::string> currentDirectory() override;
+    Result<std::unique_ptr<FtpListing>> openListing(const std::string& path) override;
+    Status retrieveFile(const std::string& remotePath, const std::string& localPath,
+                        const TransferProgress& progress) override;
+    void close() override;
+
+private:
+    enum class StatUse { Unknown, Trusted, Rejected };
+
+    void listingClosed(const FtpListing& listing) override;
+    void dataListingCompleted(const std::string& path, const ListingNames& names) override;
+    Result<std::unique_ptr<FtpClientListing>> openDataListing(const std::string& path) override;
+
+    ListingOwner* asOwner() { return this; }
+    Status ready();
+    Status setUp();
+    Result<std::unique_ptr<FtpClientListing>> openStatListing(const std::string& path);
+    StatAgreement compareStat(const std::string& path, const ListingNames& names);
+    Result<std::string> askCurrentDirectory();
+    std::string knownPlainDirectory() const;
+
+    FtpControlChannel m_control;
+    FtpDataConnector m_data;
+    FtpFeatures m_features;
+    StatUse m_stat = StatUse::Unknown;
+    bool m_statHidesDotNames = false;
+    std::optional<Result<std::string>> m_currentDirectory;
+    FtpClientListing* m_openListing = nullptr;
+    bool m_closed = false;
+};
+
+// Whether path can be the argument of a listing command as it is. Not when servers would
+// read it as options ("-..."), expand it as a pattern ("*", "?", "[", "{") or when it holds
+// CR, LF or NUL: such a directory is changed into and listed as the current one.
+bool IsPlainListingPath(std::string_view path);
+
+} // namespace zozevor

@@ -1,0 +1,149 @@
+#include "search/FtpControlChannel.h"
+
+#include <algorithm>
+
+namespace zozevor {
+
+namespace {
+
+constexpr std::size_t receiveChunk = 16384;
+
+} // namespace
+
+int LeadingReplyCode(std::string_view line) {
+    if (line.size() < 3 || line[0] < '1' || line[0] > '5' || line[1] < '0' || line[1] > '9' ||
+        line[2] < '0' || line[2] > '9')
+        return 0;
+    return (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
+}
+
+bool ClosesReply(std::string_view line, int code) {
+    return LeadingReplyCode(line) == code && (line.size() == 3 || line[3] == ' ');
+}
+
+FtpControlChannel::FtpControlChannel(SocketFd socket, const FtpTimeouts& timeouts,
+                                     const CancelToken& cancel)
+    : m_socket(std::move(socket)), m_timeouts(timeouts), m_cancel(cancel) {}
+
+Error FtpControlChannel::fail(Error error) {
+    m_broken = true;
+    return error;
+}
+
+Status FtpControlChannel::send(std::string_view verb, std::string_view argument) {
+    if (IsUnsafeForCommand(verb) || IsUnsafeForCommand(argument))
+        return Error{Error::Code::Invalid, {}};
+    if (m_broken || !m_socket.valid())
+        return Error{Error::Code::Network, {}};
+    std::string line;
+    line.reserve(verb.size() + argument.size() + 3);
+    line.append(verb);
+    if (!argument.empty()) {
+        line += ' ';
+        line.append(argument);
+    }
+    line += "\r\n";
+    if (Status sent = SendAll(fd(), line, DeadlineAfter(m_timeouts.reply), m_cancel); !sent)
+        return fail(sent.error());
+    return Status::success();
+}
+
+Status FtpControlChannel::receiveMore(Deadline deadline) {
+    char buffer[receiveChunk];
+    Result<std::size_t> received = ReceiveSome(fd(), buffer, sizeof buffer, deadline, m_cancel);
+    if (!received)
+        return fail(received.error());
+    if (*received == 0)
+        return fail(Error{Error::Code::Network, "The server closed the connection."});
+    m_lines.append(std::string_view(buffer, *received));
+    return Status::success();
+}
+
+Status FtpControlChannel::readLine(std::string& line, bool& cut, Deadline deadline) {
+    if (m_broken || !m_socket.valid())
+        return Error{Error::Code::Network, {}};
+    while (!m_lines.nextLine(line, cut)) {
+        if (Status more = receiveMore(deadline); !more)
+            return more;
+    }
+    return Status::success();
+}
+
+Result<FtpReply> FtpControlChannel::readReply() {
+    return readReply(DeadlineAfter(m_timeouts.reply));
+}
+
+Result<FtpReply> FtpControlChannel::readReply(Deadline deadline) {
+    FtpReplyAssembler assembler(maxLine, maxLines);
+    bool started = false;
+    for (;;) {
+        bool cut = false;
+        if (Status read = readLine(m_line, cut, deadline); !read)
+            return read.error();
+        // A stray empty line between replies is noise some servers make, not a reply.
+        if (!started && m_line.empty())
+            continue;
+        started = true;
+        switch (assembler.feedLine(m_line)) {
+        case FtpReplyAssembler::Step::Complete:
+            return assembler.reply();
+        case FtpReplyAssembler::Step::Malformed:
+            return fail(Error{Error::Code::Protocol, {}});
+        case FtpReplyAssembler::Step::NeedMore:
+            break;
+        }
+    }
+}
+
+Result<FtpReply> FtpControlChannel::command(std::string_view verb, std::string_view argument) {
+    if (Status settled = settle(); !settled)
+        return settled.error();
+    if (Status sent = send(verb, argument); !sent)
+        return sent.error();
+    return readReply();
+}
+
+Status FtpControlChannel::settle() {
+    if (m_pendingTransferEnds == 0 && m_pendingReplyCode == 0)
+        return Status::success();
+    const Deadline deadline = DeadlineAfter(m_timeouts.reply);
+    if (m_pendingReplyCode != 0) {
+        bool cut = false;
+        do {
+            if (Status read = readLine(m_line, cut, deadline); !read)
+                return read;
+        } while (cut || !ClosesReply(m_line, m_pendingReplyCode));
+        m_pendingReplyCode = 0;
+    }
+    while (m_pendingTransferEnds > 0) {
+        Result<FtpReply> reply = readReply(deadline);
+        if (!reply)
+            return reply.error();
+        if (!reply->preliminary())
+            --m_pendingTransferEnds;
+    }
+    return Status::success();
+}
+
+void FtpControlChannel::quitAndClose(std::chrono::milliseconds wait) {
+    if (!m_socket.valid())
+        return;
+    if (!m_broken && !m_cancel.cancelled()) {
+        // Whatever was still pending is not worth waiting for: QUIT goes out at once and the
+        // first complete reply or the server's close ends the wait.
+        const Deadline deadline = DeadlineAfter(wait);
+        if (SendAll(fd(), "QUIT\r\n", deadline, m_cancel)) {
+            for (;;) {
+                Result<FtpReply> reply = readReply(deadline);
+                if (!reply || reply->code == 221 || !reply->preliminary())
+                    break;
+            }
+        }
+    } else {
+        SendWithoutWaiting(fd(), "QUIT\r\n");
+    }
+    m_socket.reset();
+    m_broken = true;
+}
+
+} // namespace zozevor
