@@ -1,0 +1,218 @@
+#!/usr/bin/python3
+"""Times a full walk of one FTP server by zozevor-find, lftp and rclone, all against the same
+vsftpd on loopback: first a large tree on plain loopback, then a smaller one with added delay
+(run inside a network namespace by netdelay), because round trips, not bandwidth, decide how
+fast a real search is. Also reports zozevor-find's peak memory, and its memory over time during
+a listing that never ends.
+
+    bench/walk/run.sh            (builds zozevor-find, installs what is missing, runs this)
+"""
+import argparse
+import os
+import resource
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def make_tree(root, top, mid, leaf, files_per_dir):
+    """top x mid x leaf folders below the root (plus the top and mid levels themselves), every
+    folder holding files_per_dir files of a few types."""
+    dirs = 0
+    files = 0
+    exts = ["txt", "zip", "mp3", "c", "bin", "iso", "tar", "sh", "doc", "dat"]
+
+    def fill(path):
+        nonlocal dirs, files
+        os.makedirs(path, exist_ok=True)
+        dirs += 1
+        for i in range(files_per_dir):
+            with open(os.path.join(path, "file%03d.%s" % (i, exts[i % len(exts)])), "wb") as f:
+                f.write(b"x" * (i * 37 % 1000))
+            files += 1
+
+    for a in range(top):
+        pa = os.path.join(root, "area%02d" % a)
+        fill(pa)
+        for b in range(mid):
+            pb = os.path.join(pa, "group%02d" % b)
+            fill(pb)
+            for c in range(leaf):
+                fill(os.path.join(pb, "set%02d" % c))
+    for root_dir, subdirs, names in os.walk(root):
+        os.chmod(root_dir, 0o755)
+    return dirs, files
+
+
+def free_port():
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
+
+
+def wait_banner(port, deadline):
+    while time.time() < deadline:
+        try:
+            with socket.create_connection(("127.0.0.1", port), timeout=1) as c:
+                if c.recv(4).startswith(b"220"):
+                    return True
+        except OSError:
+            time.sleep(0.05)
+    return False
+
+
+class Vsftpd:
+    def __init__(self, root, workdir):
+        self.port = free_port()
+        os.makedirs("/var/run/vsftpd/empty", exist_ok=True)
+        conf = os.path.join(workdir, "vsftpd.conf")
+        with open(conf, "w") as f:
+            f.write("\n".join([
+                "listen=YES", "listen_ipv6=NO", "listen_address=127.0.0.1",
+                "listen_port=%d" % self.port, "background=NO",
+                "anonymous_enable=YES", "anon_root=%s" % root, "no_anon_password=YES",
+                "local_enable=NO", "write_enable=NO", "seccomp_sandbox=NO",
+                "isolate=NO", "isolate_network=NO", "pasv_enable=YES",
+                "connect_from_port_20=NO", "secure_chroot_dir=/var/run/vsftpd/empty",
+                "xferlog_enable=NO", "dirlist_enable=YES", "hide_ids=NO",
+                "max_clients=200", "max_per_ip=200", ""]))
+        self.proc = subprocess.Popen(["vsftpd", conf])
+        if not wait_banner(self.port, time.time() + 10):
+            raise SystemExit("vsftpd did not start")
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait()
+
+
+def timed(cmd, env=None):
+    """Wall time and the peak resident memory (KiB) of one command."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+    start = time.perf_counter()
+    proc = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+    elapsed = time.perf_counter() - start
+    peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+    if proc.returncode != 0:
+        sys.stderr.write("command failed (%d): %s\n%s\n" % (proc.returncode, " ".join(cmd),
+                                                           proc.stderr.decode(errors="replace")[-2000:]))
+    return elapsed, peak if peak > before else None, proc.stdout
+
+
+def rclone_remote(port):
+    obscured = subprocess.run(["rclone", "obscure", "guest"], stdout=subprocess.PIPE,
+                              check=True).stdout.decode().strip()
+    return ":ftp,host=127.0.0.1,port=%d,user=anonymous,pass=%s:" % (port, obscured)
+
+
+def walk_all(find, port, dirs, files, rtt_ms, label):
+    print("\n== %s: %d folders, %d files%s ==" % (label, dirs, files,
+          ", %.0f ms round trip" % rtt_ms if rtt_ms else ""))
+    results = {}
+
+    t, peak, out = timed([find, "--pattern", "*", "--port", str(port), "127.0.0.1"])
+    rows = out.count(b"\n")
+    results["zozevor-find"] = t
+    print("zozevor-find          %8.2f s  %6d rows  peak %.1f MB" % (t, rows, (peak or 0) / 1024))
+    if rows != files:
+        print("  WARNING: zozevor-find found %d rows, the tree holds %d files" % (rows, files))
+
+    remote = rclone_remote(port)
+    for checkers in (1, 8):
+        t, _, out = timed(["rclone", "lsf", "-R", "--checkers", str(checkers), remote])
+        results["rclone --checkers %d" % checkers] = t
+        print("rclone --checkers %-3d %8.2f s  %6d lines" % (checkers, t, out.count(b"\n")))
+
+    if shutil.which("lftp"):
+        t, _, out = timed(["lftp", "-c", "set net:max-retries 1; open -p %d 127.0.0.1; find /" % port])
+        results["lftp find"] = t
+        print("lftp find /           %8.2f s  %6d lines" % (t, out.count(b"\n")))
+
+    base = results["zozevor-find"]
+    for name, t in results.items():
+        if name != "zozevor-find":
+            print("  %-20s / zozevor-find = %.2f" % (name, t / base))
+    if rtt_ms:
+        print("  zozevor-find round trips per folder: %.2f" % (base * 1000 / rtt_ms / dirs))
+        print("  rclone --checkers 1 round trips per folder: %.2f"
+              % (results["rclone --checkers 1"] * 1000 / rtt_ms / dirs))
+
+
+def endless_listing_memory(find, seconds):
+    """zozevor-find's resident memory while a server lists one folder forever."""
+    bad = os.path.join(HERE, "..", "..", "tests", "fixtures", "badftpd.py")
+    if not os.path.exists(bad):
+        print("\n(no badftpd.py: endless listing skipped)")
+        return
+    # The server ends when its stdin closes, so it gets a pipe of its own.
+    server = subprocess.Popen(["/usr/bin/python3", bad, "--scenario", "endless-listing"],
+                              stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    line = server.stdout.readline().decode()
+    port = int(line.split()[1])
+    proc = subprocess.Popen([find, "--pattern", "nothing-matches", "--port", str(port), "127.0.0.1"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    samples = []
+    start = time.time()
+    while time.time() - start < seconds:
+        time.sleep(seconds / 10)
+        try:
+            with open("/proc/%d/status" % proc.pid) as f:
+                for l in f:
+                    if l.startswith("VmRSS:"):
+                        samples.append(int(l.split()[1]))
+        except OSError:
+            break
+    proc.send_signal(signal.SIGINT)
+    try:
+        proc.wait(timeout=5)
+        stopped = "stopped by SIGINT"
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        stopped = "DID NOT STOP on SIGINT"
+    server.terminate()
+    server.wait()
+    print("\n== endless listing, %d s ==" % seconds)
+    print("zozevor-find resident memory (MB): %s; %s" % (
+        " ".join("%.1f" % (s / 1024) for s in samples), stopped))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--find", required=True, help="the zozevor-find binary")
+    ap.add_argument("--size", choices=["large", "small", "none"], default="large")
+    ap.add_argument("--rtt-ms", type=float, default=0, help="the round trip the network adds")
+    ap.add_argument("--endless-seconds", type=int, default=0)
+    args = ap.parse_args()
+
+    work = tempfile.mkdtemp(prefix="zozevor-bench-")
+    os.chmod(work, 0o755)
+    try:
+        root = os.path.join(work, "tree")
+        if args.size == "none":
+            pass
+        elif args.size == "large":
+            dirs, files = make_tree(root, 50, 9, 10, 10)   # 5,000 folders, 50,000 files
+        else:
+            dirs, files = make_tree(root, 5, 4, 4, 10)     # 105 folders, 1,050 files
+        if args.size != "none":
+            server = Vsftpd(root, work)
+            try:
+                walk_all(args.find, server.port, dirs, files, args.rtt_ms,
+                         "%s tree" % args.size)
+            finally:
+                server.stop()
+        if args.endless_seconds:
+            endless_listing_memory(args.find, args.endless_seconds)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
