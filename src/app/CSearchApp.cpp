@@ -1,0 +1,28 @@
+#include "app/CSearchApp.h"
+
+#include "app/Artwork.h"
+#include "app/CSearchDlg.h"
+#include "app/UserPrompts.h"
+
+#include <QApplication>
+
+namespace zozevor {
+
+void CSearchApp::setUpApplication() {
+    QApplication::setApplicationName(QStringLiteral("zozevor"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Zozevor"));
+    QApplication::setApplicationVersion(QStringLiteral("1.1"));
+    QApplication::setDesktopFileName(QStringLiteral("zozevor"));
+    QApplication::setWindowIcon(programIcon());
+}
+
+int CSearchApp::run(WindowOptions options) {
+    setUpApplication();
+    DesktopPrompts prompts;
+    CSearchDlg window(prompts, options);
+    // The window's own run is the program's only loop; its result is not used.
+    window.exec();
+    return 0;
+}
+
+} // namespace zozevor

@@ -1,0 +1,441 @@
+#include "app/CSearchDlg.h"
+
+#include "app/Artwork.h"
+#include "app/CAboutDlg.h"
+#include "app/ControlIds.h"
+#include "app/DialogUnits.h"
+#include "app/MessagesPane.h"
+#include "results/ResultActions.h"
+#include "results/ResultList.h"
+#include "results/ResultModel.h"
+#include "search/Messages.h"
+#include "serverlist/CAddServerDlg.h"
+#include "serverlist/ServerEntry.h"
+#include "serverlist/ServerListFile.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <array>
+#include <functional>
+
+namespace zozevor {
+
+namespace {
+
+const QString kProductName = QStringLiteral("Zozevor");
+const QString kListFilter = QStringLiteral("FTP list files(*.fsl)");
+const QString kListSuffix = QStringLiteral("fsl");
+
+EngineOptions engineOptions(const WindowOptions& options) {
+    EngineOptions engine;
+    engine.port = options.port;
+    engine.startPause = options.startPause;
+    return engine;
+}
+
+// A window with a title bar, system menu, minimise and close boxes, and no maximise box.
+constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint |
+                                         Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                         Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+
+// The entry's bytes ride along with the shown text, so whatever a list file held is searched
+// and saved unchanged even when it is not valid UTF-8.
+constexpr int kEntryBytesRole = Qt::UserRole;
+
+std::string localPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+} // namespace
+
+CSearchDlg::CSearchDlg(UserPrompts& prompts, WindowOptions options, QWidget* parent)
+    : QDialog(parent, kWindowFlags), m_prompts(prompts), m_options(options),
+      m_session(options.timeouts), m_sink(*this),
+      m_engine(m_session, m_sink, engineOptions(options)) {
+    setWindowTitle(QStringLiteral("Zozevor by Veduzud Software"));
+    setWindowIcon(programIcon());
+    buildMenu();
+    buildControls();
+    wireCommands();
+
+    m_engine.setPassiveMode(true);
+    m_passiveMode->setChecked(true);
+    m_pattern->setText(QStringLiteral("*.*"));
+    m_chosenOnly->setChecked(false);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        adjustSize();
+        move(screen->availableGeometry().center() - rect().center());
+    }
+    m_pattern->setFocus(Qt::OtherFocusReason);
+}
+
+CSearchDlg::~CSearchDlg() {
+    shutDownWork();
+}
+
+void CSearchDlg::buildMenu() {
+    m_menuBar = new QMenuBar(this);
+    const auto addCommand = [](QMenu* menu, const QString& text, int id) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(QString::number(id));
+        action->setData(id);
+        return action;
+    };
+    QMenu* file = m_menuBar->addMenu(QStringLiteral("File"));
+    addCommand(file, QStringLiteral("Open file in default explorer"), ids::kCmdOpenFolder);
+    addCommand(file, QStringLiteral("Save file to the local computer"), ids::kCmdSaveFile);
+    file->addSeparator();
+    addCommand(file, QStringLiteral("Exit"), ids::kCmdExit);
+
+    QMenu* list = m_menuBar->addMenu(QStringLiteral("FTP list"));
+    addCommand(list, QStringLiteral("New FTP list"), ids::kCmdNewList);
+    addCommand(list, QStringLiteral("Open FTP list..."), ids::kCmdOpenList);
+    addCommand(list, QStringLiteral("Save FTP list..."), ids::kCmdSaveList);
+    list->addSeparator();
+    addCommand(list, QStringLiteral("Add FTP server to the list..."), ids::kCmdAddServer);
+    addCommand(list, QStringLiteral("Remove FTP server from the list"), ids::kCmdRemoveServer);
+
+    QMenu* options = m_menuBar->addMenu(QStringLiteral("Options"));
+    m_passiveMode = addCommand(options, QStringLiteral("Passive mode"), ids::kCmdPassiveMode);
+    m_passiveMode->setCheckable(true);
+
+    QMenu* help = m_menuBar->addMenu(QStringLiteral("Help"));
+    addCommand(help, QStringLiteral("About Zozevor..."), ids::kCmdAbout);
+}
+
+void CSearchDlg::buildControls() {
+    const DialogUnits units = DialogUnits::fromFont(font());
+    auto* client = new QWidget(this);
+    client->setFixedSize(units.toPixels(536, 385));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(m_menuBar);
+    layout->addWidget(client);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    const auto place = [&](QWidget* control, int id, int x, int y, int width, int height) {
+        control->setObjectName(QString::number(id));
+        control->setGeometry(units.toPixels(x, y, width, height));
+    };
+    const auto makeButton = [&](int id, const QString& text, int x, int y, int width, int height) {
+        auto* button = new QPushButton(text, client);
+        place(button, id, x, y, width, height);
+        // No default button: Enter presses a push button only when it has the focus.
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        return button;
+    };
+    const auto makeIconButton = [&](int id, const QString& tip, int x, int y) {
+        QPushButton* button = makeButton(id, QString(), x, y, 16, 16);
+        button->setIcon(buttonImage(id));
+        button->setIconSize(QSize(16, 16));
+        button->setToolTip(tip);
+        button->setAccessibleName(tip);
+        return button;
+    };
+
+    // Created in tab order.
+    m_pattern = new QLineEdit(client);
+    place(m_pattern, ids::kPatternEdit, 7, 7, 72, 14);
+    m_pattern->setAccessibleName(QStringLiteral("Pattern"));
+
+    m_search = makeButton(ids::kSearchButton, QStringLiteral("Search"), 83, 7, 39, 14);
+    m_search->setToolTip(QStringLiteral("Start searching files"));
+
+    m_servers = new QListWidget(client);
+    place(m_servers, ids::kServerList, 7, 59, 205, 203);
+    m_servers->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_servers->setSortingEnabled(false);
+    m_servers->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_servers->setAccessibleName(QStringLiteral("FTP servers:"));
+
+    m_chosenOnly = new QCheckBox(QStringLiteral("Find in chosen FTP server only"), client);
+    place(m_chosenOnly, ids::kChosenServerOnly, 138, 7, 113, 10);
+    // Fonts of Linux desktops run wider than the one the layout was drawn with: let the caption
+    // have the room it needs rather than cut it off (nothing stands to its right).
+    if (m_chosenOnly->sizeHint().width() > m_chosenOnly->width())
+        m_chosenOnly->resize(m_chosenOnly->sizeHint().width(), m_chosenOnly->height());
+
+    makeIconButton(ids::kOpenListButton, QStringLiteral("Open FTP list file"), 143, 28);
+    makeIconButton(ids::kSaveListButton, QStringLiteral("Save FTP list"), 161, 28);
+    makeIconButton(ids::kAddServerButton, QStringLiteral("Add new FTP server to the list"), 179,
+                   28);
+    makeIconButton(ids::kOpenFolderButton, QStringLiteral("Open file in default FTP explorer"), 513,
+                   27);
+    makeIconButton(ids::kSaveFileButton, QStringLiteral("Save chosen file to local computer"), 495,
+                   27);
+
+    m_results = new ResultList(client);
+    place(m_results, ids::kResultList, 219, 46, 310, 216);
+
+    makeIconButton(ids::kNewListButton, QStringLiteral("Create new FTP list"), 125, 28);
+
+    QPushButton* serversHeading =
+        makeButton(ids::kServersHeading, QStringLiteral("FTP servers:"), 7, 47, 206, 12);
+    serversHeading->setFlat(true);
+
+    m_messages = new MessagesPane(client);
+    place(m_messages, ids::kMessagesPane, 7, 280, 522, 96);
+    m_messages->setAccessibleName(QStringLiteral("Messages"));
+
+    QPushButton* messagesHeading =
+        makeButton(ids::kMessagesHeading, QStringLiteral("Messages"), 7, 268, 522, 11);
+    messagesHeading->setFlat(true);
+
+    makeIconButton(ids::kRemoveServerButton,
+                   QStringLiteral("Delete selected FTP server from the list"), 197, 28);
+}
+
+void CSearchDlg::wireCommands() {
+    ResultActionsSetup setup;
+    setup.owner = this;
+    setup.prompts = &m_prompts;
+    setup.connector = &m_session;
+    setup.port = m_options.port;
+    setup.passiveMode = [this] { return m_engine.passiveMode(); };
+    setup.appendMessage = [this](const QString& line) { m_messages->AppendMessage(line); };
+    m_actions = std::make_unique<ResultActions>(*m_results, std::move(setup));
+
+    // Each command: its menu item and, where it has one, its button call the same handler.
+    struct Command {
+        int action;
+        int button;
+        std::function<void()> handler;
+    };
+    const Command commands[] = {
+        {ids::kCmdOpenFolder, ids::kOpenFolderButton, [this] { m_actions->openResultFolder(); }},
+        {ids::kCmdSaveFile, ids::kSaveFileButton, [this] { m_actions->saveSelectedResult(); }},
+        {ids::kCmdExit, 0, [this] { OnExit(); }},
+        {ids::kCmdNewList, ids::kNewListButton, [this] { OnNewList(); }},
+        {ids::kCmdOpenList, ids::kOpenListButton, [this] { LoadServerListFile(); }},
+        {ids::kCmdSaveList, ids::kSaveListButton, [this] { SaveServerListFile(); }},
+        {ids::kCmdAddServer, ids::kAddServerButton, [this] { OnAddServer(); }},
+        {ids::kCmdRemoveServer, ids::kRemoveServerButton, [this] { OnRemoveServer(); }},
+        {ids::kCmdAbout, 0, [this] { OnAbout(); }},
+        {0, ids::kSearchButton, [this] { OnSearch(); }},
+    };
+    for (const Command& command : commands) {
+        if (command.action != 0) {
+            auto* action = m_menuBar->findChild<QAction*>(QString::number(command.action));
+            connect(action, &QAction::triggered, this, command.handler);
+        }
+        if (command.button != 0) {
+            auto* button = findChild<QPushButton*>(QString::number(command.button));
+            connect(button, &QPushButton::clicked, this, command.handler);
+        }
+    }
+    connect(m_passiveMode, &QAction::toggled, this, &CSearchDlg::OnPassiveMode);
+    connect(m_results, &ResultList::listDoubleClicked, this,
+            [this] { m_actions->openResultFolder(); });
+}
+
+void CSearchDlg::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        event->accept();
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        // Enter presses the push button that has the focus, and does nothing anywhere else.
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
+            button->click();
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void CSearchDlg::closeEvent(QCloseEvent* event) {
+    OnExit();
+    event->accept();
+}
+
+void CSearchDlg::OnExit() {
+    shutDownWork();
+    QDialog::done(0);
+}
+
+void CSearchDlg::shutDownWork() {
+    if (m_shutDown)
+        return;
+    m_shutDown = true;
+    // The gate first: a worker waiting for this thread is released, so the joins below end.
+    m_sink.closeGate();
+    if (m_actions)
+        m_actions->cancelDownloads();
+    m_engine.shutdown();
+    m_session.close();
+}
+
+void CSearchDlg::OnAbout() {
+    CAboutDlg about(this);
+    about.exec();
+}
+
+void CSearchDlg::OnPassiveMode(bool passive) {
+    m_engine.setPassiveMode(passive);
+}
+
+void CSearchDlg::showError(const QString& text) {
+    m_prompts.showMessage(this,
+                          {QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok});
+}
+
+void CSearchDlg::setSearchButtonText(const QString& text) {
+    m_search->setText(text);
+}
+
+void CSearchDlg::addServerEntry(const std::string& entry) {
+    auto* item = new QListWidgetItem(DecodeServerText(entry));
+    item->setData(kEntryBytesRole, QByteArray::fromStdString(entry));
+    m_servers->addItem(item);
+}
+
+std::vector<std::string> CSearchDlg::serverEntries() const {
+    std::vector<std::string> entries;
+    entries.reserve(static_cast<std::size_t>(m_servers->count()));
+    for (int row = 0; row < m_servers->count(); ++row)
+        entries.push_back(m_servers->item(row)->data(kEntryBytesRole).toByteArray().toStdString());
+    return entries;
+}
+
+void CSearchDlg::OnSearch() {
+    if (m_searching) {
+        // Stop: waits for nobody. The run's workers wind down and its finishRun shows the box.
+        m_engine.stopRun(m_currentRun);
+        setSearchButtonText(QStringLiteral("Search"));
+        m_searching = false;
+        return;
+    }
+
+    m_results->results().clear();
+    if (m_servers->count() == 0) {
+        showError(QStringLiteral("FTP servers list is empty!"));
+        return;
+    }
+    const std::string pattern = m_pattern->text().toStdString();
+    const bool chosenOnly = m_chosenOnly->isChecked();
+    QListWidgetItem* chosen = m_servers->currentItem();
+    if (chosen != nullptr && !chosen->isSelected())
+        chosen = nullptr;
+    if (chosenOnly && chosen == nullptr) {
+        showError(QStringLiteral("Select a FTP server please."));
+        return;
+    }
+
+    std::vector<std::string> entries;
+    if (chosenOnly)
+        entries.push_back(chosen->data(kEntryBytesRole).toByteArray().toStdString());
+    else
+        entries = serverEntries();
+
+    setSearchButtonText(QStringLiteral("Stop"));
+    m_searching = true;
+    if (chosenOnly)
+        m_messages->AppendMessage(std::string(messages::kSearchStarted));
+    m_launching = true;
+    m_currentRun = m_engine.startRun(pattern, entries);
+    m_launching = false;
+}
+
+void CSearchDlg::showSearchMessage(RunId /*run*/, const std::string& line) {
+    // Every run's lines are shown, a stopped run's "aborted" lines included.
+    m_messages->AppendMessage(line);
+}
+
+void CSearchDlg::showResultRow(RunId run, const std::string& location, std::uint64_t size) {
+    // A stopped run's workers may still be unwinding, also after a new run has started: only
+    // the current, running search adds rows.
+    if (run != m_currentRun || !m_searching)
+        return;
+    m_results->results().addResultRow(location, size);
+}
+
+void CSearchDlg::showRunFinished(RunId run) {
+    // A run that a newer one replaced ends quietly: its workers have said "aborted" already.
+    if (run != m_currentRun && !m_launching)
+        return;
+    m_searching = false;
+    setSearchButtonText(QStringLiteral("Search"));
+    const QString text = QString::fromStdString(
+        messages::searchFinished(static_cast<std::size_t>(m_results->results().rowCount())));
+    m_prompts.showMessage(this, {QMessageBox::NoIcon, kProductName, text, QMessageBox::Ok});
+}
+
+void CSearchDlg::OnAddServer() {
+    if (m_servers->count() == static_cast<int>(kMaxServers)) {
+        showError(QStringLiteral("Can't add new FTP server: list is full. Please create new one."));
+        return;
+    }
+    CAddServerDlg dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const std::string entry = dialog.serverEntry();
+    if (const Status length = CheckServerEntryLength(entry); !length.ok()) {
+        showError(QString::fromStdString(length.error().text));
+        return;
+    }
+    addServerEntry(entry);
+}
+
+void CSearchDlg::OnRemoveServer() {
+    QListWidgetItem* selected = m_servers->currentItem();
+    if (selected == nullptr || !selected->isSelected()) {
+        showError(QStringLiteral("Please, select FTP server to delete!"));
+        return;
+    }
+    delete m_servers->takeItem(m_servers->row(selected));
+}
+
+void CSearchDlg::OnNewList() {
+    const QMessageBox::StandardButton answer = m_prompts.showMessage(
+        this, {QMessageBox::Warning, kProductName,
+               QStringLiteral("WARNING: FTP List will be cleared! Save it first!"),
+               QMessageBox::Ok | QMessageBox::Cancel});
+    if (answer == QMessageBox::Ok)
+        m_servers->clear();
+}
+
+void CSearchDlg::LoadServerListFile() {
+    const QString path = m_prompts.chooseOpenFile(
+        this, {QStringLiteral("Open FTP list"), kListFilter, kListSuffix, QString()});
+    if (path.isEmpty())
+        return;
+    const Result<std::string> bytes = ReadWholeFile(localPath(path));
+    if (!bytes.ok()) {
+        showError(QStringLiteral("Can't open file!"));
+        return;
+    }
+    m_servers->clear();
+    for (const std::string& entry : ParseServerList(bytes.value())) {
+        if (m_servers->count() == static_cast<int>(kMaxServers))
+            break;
+        addServerEntry(entry);
+    }
+}
+
+void CSearchDlg::SaveServerListFile() {
+    const QString path = m_prompts.chooseSaveFile(
+        this, {QStringLiteral("Save FTP list"), kListFilter, kListSuffix, QString()});
+    if (path.isEmpty())
+        return;
+    if (const Status saved = SaveServerList(localPath(path), serverEntries()); !saved.ok())
+        showError(QString::fromStdString(saved.error().text));
+}
+
+} // namespace zozevor

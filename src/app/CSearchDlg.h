@@ -1,0 +1,108 @@
+#pragma once
+// The main window: pattern, Search/Stop, the server list and its editing, list files, the
+// result list with its actions, the Messages pane, the menu and Passive mode. Every command runs
+// on the window's thread; search workers reach the window only through its WindowSink. Enter and
+// Escape never close it; Exit (the menu item or any close request) closes the sink's gate, shuts
+// the engine down, closes the FTP session and ends the window's run.
+//
+// Controls and menu actions are found by their numbers (see ControlIds.h). Window thread only.
+
+#include "app/UserPrompts.h"
+#include "app/WindowOptions.h"
+#include "app/WindowSink.h"
+#include "search/FtpSession.h"
+#include "search/SearchEngine.h"
+
+#include <QDialog>
+#include <QString>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QLineEdit;
+class QListWidget;
+class QMenuBar;
+class QPushButton;
+
+namespace zozevor {
+
+class MessagesPane;
+class ResultActions;
+class ResultList;
+
+class CSearchDlg : public QDialog, private SearchView {
+    Q_OBJECT
+public:
+    explicit CSearchDlg(UserPrompts& prompts, WindowOptions options = {},
+                        QWidget* parent = nullptr);
+    ~CSearchDlg() override;
+
+    // Neither Enter nor Escape ends the window: only Exit does.
+    void accept() override {}
+    void reject() override {}
+
+    // True between a press of Search and the end or Stop of that run.
+    bool isSearching() const { return m_searching; }
+    // How the workers' calls reach this window; for tests and diagnostics.
+    const WindowSink& sink() const { return m_sink; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void buildControls();
+    void buildMenu();
+    void wireCommands();
+
+    // Commands.
+    void OnSearch();
+    void OnExit();
+    void OnAbout();
+    void OnPassiveMode(bool passive);
+    void OnAddServer();
+    void OnRemoveServer();
+    void OnNewList();
+    void LoadServerListFile();
+    void SaveServerListFile();
+
+    // SearchView: workers' calls, carried out here on the window's thread.
+    void showSearchMessage(RunId run, const std::string& line) override;
+    void showResultRow(RunId run, const std::string& location, std::uint64_t size) override;
+    void showRunFinished(RunId run) override;
+
+    void showError(const QString& text);
+    void setSearchButtonText(const QString& text);
+    void addServerEntry(const std::string& entry);
+    std::vector<std::string> serverEntries() const;
+    // Everything that may still call into the window is stopped; idempotent.
+    void shutDownWork();
+
+    UserPrompts& m_prompts;
+    WindowOptions m_options;
+
+    QMenuBar* m_menuBar = nullptr;
+    QAction* m_passiveMode = nullptr;
+    QLineEdit* m_pattern = nullptr;
+    QPushButton* m_search = nullptr;
+    QListWidget* m_servers = nullptr;
+    QCheckBox* m_chosenOnly = nullptr;
+    ResultList* m_results = nullptr;
+    MessagesPane* m_messages = nullptr;
+
+    // Declared in this order so that the engine goes first, then the sink, then the session.
+    FtpSession m_session;
+    WindowSink m_sink;
+    SearchEngine m_engine;
+    std::unique_ptr<ResultActions> m_actions;
+
+    RunId m_currentRun = 0;
+    bool m_searching = false;
+    // While startRun runs: a finishRun that arrives then is of the run being started.
+    bool m_launching = false;
+    bool m_shutDown = false;
+};
+
+} // namespace zozevor

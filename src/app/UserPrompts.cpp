@@ -1,0 +1,47 @@
+#include "app/UserPrompts.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QStringList>
+
+QMessageBox::StandardButton DesktopPrompts::showMessage(QWidget* owner,
+                                                        const MessageBoxRequest& request) {
+    QMessageBox box(request.icon, request.caption, request.text, request.buttons, owner);
+    // The first button (OK) is the default; Escape gives Cancel when there is one.
+    if (request.buttons.testFlag(QMessageBox::Ok))
+        box.setDefaultButton(QMessageBox::Ok);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+namespace {
+
+QString runFileDialog(QWidget* owner, const FileDialogRequest& request,
+                      QFileDialog::AcceptMode mode) {
+    QFileDialog dialog(owner, request.caption);
+    dialog.setAcceptMode(mode);
+    // A typed name of a file that does not exist is accepted: opening it then reports the failure.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(request.filter);
+    dialog.setDefaultSuffix(request.defaultSuffix);
+    dialog.setOption(QFileDialog::ReadOnly, mode == QFileDialog::AcceptOpen);
+    if (!request.suggestedName.isEmpty())
+        dialog.selectFile(request.suggestedName);
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? QString() : files.constFirst();
+}
+
+} // namespace
+
+QString DesktopPrompts::chooseOpenFile(QWidget* owner, const FileDialogRequest& request) {
+    return runFileDialog(owner, request, QFileDialog::AcceptOpen);
+}
+
+QString DesktopPrompts::chooseSaveFile(QWidget* owner, const FileDialogRequest& request) {
+    return runFileDialog(owner, request, QFileDialog::AcceptSave);
+}
+
+bool DesktopPrompts::openUrl(const QUrl& url) {
+    return QDesktopServices::openUrl(url);
+}

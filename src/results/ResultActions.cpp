@@ -1,0 +1,228 @@
+#include "results/ResultActions.h"
+
+#include "app/UserPrompts.h"
+#include "results/FolderAddress.h"
+#include "results/ResultDownload.h"
+#include "results/ResultList.h"
+
+#include <QFile>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QTimer>
+#include <algorithm>
+#include <system_error>
+
+namespace zozevor {
+
+namespace {
+
+const QString kSelectFirst = QStringLiteral("Please, select a file first!");
+
+// The location as an address the user may see: never with its password.
+QString ShownAddress(std::string_view location) {
+    return DecodeServerText(AddressWithoutPassword("ftp://" + std::string(location)));
+}
+
+QString DescribeError(const Error& error) {
+    if (!error.text.empty()) {
+        // A refusal of several lines still makes one line in the Messages pane.
+        QString text = DecodeServerText(error.text);
+        text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+        text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        return text;
+    }
+    switch (error.code) {
+    case Error::Code::Timeout:
+        return QStringLiteral("the server did not answer in time.");
+    case Error::Code::Network:
+        return QStringLiteral("the connection broke off.");
+    case Error::Code::Protocol:
+        return QStringLiteral("the server's answer made no sense.");
+    case Error::Code::Io:
+        return QStringLiteral("the local file could not be written.");
+    case Error::Code::Refused:
+        return QStringLiteral("the server refused.");
+    default:
+        return QStringLiteral("the download failed.");
+    }
+}
+
+} // namespace
+
+QUrl FolderUrl(std::string_view address) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    QByteArray encoded;
+    encoded.reserve(static_cast<qsizetype>(address.size()));
+    for (const char c : address) {
+        const auto byte = static_cast<unsigned char>(c);
+        // "%" would start an escape of its own; "#" and "?" would end the path.
+        if (byte >= 0x80 || byte < 0x20 || byte == 0x7F || c == '%' || c == '#' || c == '?') {
+            encoded += '%';
+            encoded += kHex[byte >> 4];
+            encoded += kHex[byte & 0x0F];
+        } else {
+            encoded += c;
+        }
+    }
+    return QUrl::fromEncoded(encoded, QUrl::TolerantMode);
+}
+
+struct ResultActions::Running {
+    std::unique_ptr<ResultDownload> download;
+    QPointer<QProgressDialog> progress;
+    std::string location;
+    QString target;
+};
+
+ResultActions::ResultActions(ResultList& list, ResultActionsSetup setup, QObject* parent)
+    : QObject(parent), m_list(list), m_setup(std::move(setup)) {}
+
+ResultActions::~ResultActions() {
+    cancelDownloads();
+}
+
+void ResultActions::openResultFolder() {
+    const int row = m_list.selectedRow();
+    if (row < 0) {
+        showError(kSelectFirst);
+        return;
+    }
+    const std::optional<std::string> address = FolderAddress(m_list.results().location(row));
+    if (!address)
+        return;
+    if (!m_setup.prompts->openUrl(FolderUrl(*address)))
+        appendMessage(QStringLiteral("The desktop could not open %1")
+                          .arg(DecodeServerText(AddressWithoutPassword(*address))));
+}
+
+void ResultActions::saveSelectedResult() {
+    const int row = m_list.selectedRow();
+    if (row < 0) {
+        showError(kSelectFirst);
+        return;
+    }
+    // A running search may add rows while the dialog is open: keep this row's bytes.
+    const std::string location = m_list.results().location(row);
+    Result<DownloadRequest> request = MakeDownloadRequest(location);
+    if (!request) {
+        showError(QStringLiteral("Can't save %1: %2")
+                      .arg(ShownAddress(location), DescribeError(request.error())));
+        return;
+    }
+
+    FileDialogRequest dialog;
+    dialog.caption = QStringLiteral("Save file to the local computer");
+    dialog.filter = QStringLiteral("All files (*)");
+    dialog.suggestedName = SuggestedFileName(location);
+    const QString chosen = m_setup.prompts->chooseSaveFile(m_setup.owner, dialog);
+    if (chosen.isEmpty())
+        return;
+
+    request->target = std::filesystem::path(QFile::encodeName(chosen).toStdString());
+    // The save dialog asked before it returned a name that exists: that is the consent.
+    std::error_code ignored;
+    request->replaceTarget = std::filesystem::exists(request->target, ignored);
+    request->connect.port = m_setup.port;
+    request->connect.passive = m_setup.passiveMode ? m_setup.passiveMode() : true;
+
+    auto running = std::make_unique<Running>();
+    running->location = location;
+    running->target = chosen;
+    running->download = std::make_unique<ResultDownload>(*m_setup.connector, std::move(*request));
+    ResultDownload* download = running->download.get();
+
+    auto* progress = new QProgressDialog(m_setup.owner);
+    progress->setObjectName(QStringLiteral("downloadProgress"));
+    progress->setWindowTitle(QStringLiteral("Zozevor"));
+    progress->setLabelText(QStringLiteral("Downloading %1").arg(ShownAddress(location)));
+    progress->setAccessibleName(progress->labelText());
+    progress->setWindowModality(Qt::NonModal);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    progress->setMinimumDuration(500);
+    progress->setRange(0, 0);
+    running->progress = progress;
+    connect(progress, &QProgressDialog::canceled, download, [download, progress] {
+        progress->setLabelText(QStringLiteral("Cancelling..."));
+        download->cancel();
+    });
+    auto* poll = new QTimer(progress);
+    connect(poll, &QTimer::timeout, progress, [download, progress] {
+        const std::uint64_t total = download->bytesTotal();
+        const std::uint64_t done = download->bytesDone();
+        if (total == 0 || progress->wasCanceled())
+            return;
+        progress->setRange(0, 1000);
+        progress->setValue(static_cast<int>(std::min<std::uint64_t>(done, total) * 1000 / total));
+    });
+    poll->start(100);
+
+    connect(download, &ResultDownload::finished, this,
+            [this, download] { finishDownload(download); });
+    m_downloads.push_back(std::move(running));
+    download->start();
+}
+
+void ResultActions::cancelDownloads() {
+    for (const auto& running : m_downloads)
+        running->download->cancel();
+    for (const auto& running : m_downloads) {
+        running->download->cancelAndWait();
+        delete running->progress.data();
+    }
+    m_downloads.clear();
+}
+
+int ResultActions::runningDownloads() const {
+    return static_cast<int>(m_downloads.size());
+}
+
+void ResultActions::finishDownload(ResultDownload* download) {
+    const auto found =
+        std::find_if(m_downloads.begin(), m_downloads.end(),
+                     [download](const auto& r) { return r->download.get() == download; });
+    if (found == m_downloads.end())
+        return;
+    std::unique_ptr<Running> running = std::move(*found);
+    m_downloads.erase(found);
+    delete running->progress.data();
+
+    const Status outcome = running->download->outcome();
+    const QString address = ShownAddress(running->location);
+    // This slot runs inside the download's own signal; it goes away once that has returned.
+    running->download.release()->deleteLater();
+
+    if (outcome.ok()) {
+        appendMessage(QStringLiteral("Saved %1 to %2").arg(address, running->target));
+        emit downloadEnded(true);
+        return;
+    }
+    if (outcome.error().code == Error::Code::Cancelled) {
+        appendMessage(QStringLiteral("Download of %1 cancelled").arg(address));
+        emit downloadEnded(false);
+        return;
+    }
+    const QString reason = DescribeError(outcome.error());
+    appendMessage(QStringLiteral("Can't save %1: %2").arg(address, reason));
+    QPointer<ResultActions> self(this);
+    showError(QStringLiteral("Can't save %1 to %2:\n%3").arg(address, running->target, reason));
+    if (self)
+        emit downloadEnded(false);
+}
+
+void ResultActions::showError(const QString& text) {
+    MessageBoxRequest box;
+    box.icon = QMessageBox::Critical;
+    box.caption = QStringLiteral("Error");
+    box.text = text;
+    box.buttons = QMessageBox::Ok;
+    m_setup.prompts->showMessage(m_setup.owner, box);
+}
+
+void ResultActions::appendMessage(const QString& line) {
+    if (m_setup.appendMessage)
+        m_setup.appendMessage(line);
+}
+
+} // namespace zozevor

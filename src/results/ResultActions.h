@@ -1,0 +1,75 @@
+#pragma once
+// The two commands on the selected result: OpenResultFolder hands the row's folder address to the
+// desktop, SaveSelectedResult fetches the file over a connection of its own on a thread of its
+// own while the window stays usable. Every box, dialog and address goes through UserPrompts.
+// Window thread only. Destroying the object cancels running downloads and joins their threads.
+
+#include "search/FtpSession.h"
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+class QWidget;
+class UserPrompts;
+
+namespace zozevor {
+
+class ResultDownload;
+class ResultList;
+
+struct ResultActionsSetup {
+    QWidget* owner = nullptr;          // owns boxes, dialogs and progress dialogs
+    UserPrompts* prompts = nullptr;    // required
+    FtpConnector* connector = nullptr; // required: the window's session (its timeouts apply)
+    std::uint16_t port = 21;           // the port the window's searches use
+    std::function<bool()> passiveMode; // read when a download starts; passive when unset
+    std::function<void(const QString&)> appendMessage; // one line at the end of the Messages pane
+};
+
+// The address the desktop gets for a folder address made of a server's bytes: every byte passes
+// unchanged except those a URL cannot carry as they are (non-ASCII, control characters, "%", "#"
+// and "?"), which are percent-encoded byte for byte.
+QUrl FolderUrl(std::string_view address);
+
+class ResultActions : public QObject {
+    Q_OBJECT
+
+public:
+    ResultActions(ResultList& list, ResultActionsSetup setup, QObject* parent = nullptr);
+    ~ResultActions() override;
+    ResultActions(const ResultActions&) = delete;
+    ResultActions& operator=(const ResultActions&) = delete;
+
+    // Command 32777, button 1008 and a double click in the list.
+    void openResultFolder();
+    // Command 32778, button 1009.
+    void saveSelectedResult();
+
+    // Cancels every running download and waits for its thread; their files are cleaned up and
+    // nothing more is reported. Prompt: every wait of a download is cancellable. Call at Exit.
+    void cancelDownloads();
+    int runningDownloads() const;
+
+signals:
+    // After the outcome of a download has been reported (tests wait on it).
+    void downloadEnded(bool saved);
+
+private:
+    struct Running;
+
+    void showError(const QString& text);
+    void appendMessage(const QString& line);
+    void finishDownload(ResultDownload* download);
+
+    ResultList& m_list;
+    ResultActionsSetup m_setup;
+    std::vector<std::unique_ptr<Running>> m_downloads;
+};
+
+} // namespace zozevor

@@ -1,0 +1,180 @@
+#include "results/ResultDownload.h"
+
+#include "results/ResultModel.h"
+#include "serverlist/ServerEntry.h"
+
+#include <QByteArray>
+#include <QMetaObject>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <unistd.h>
+
+namespace zozevor {
+
+namespace {
+
+constexpr qsizetype kMaxFileNameBytes = 255;
+
+std::string SystemErrorText(int error) {
+    return std::strerror(error);
+}
+
+// Creates a new, empty file of a name of our own in folder; the process's umask applies, as for
+// any file the user saves.
+Result<std::string> CreateTemporaryFile(const std::filesystem::path& folder) {
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[40];
+        std::snprintf(name, sizeof name, ".zozevor-%012llx.part",
+                      static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
+        const std::string path = (folder / name).string();
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return path;
+        }
+        if (errno != EEXIST)
+            return Error{Error::Code::Io, "Can't create a file in " + folder.string() + ": " +
+                                              SystemErrorText(errno)};
+    }
+    return Error{Error::Code::Io, "Can't create a file in " + folder.string() + "."};
+}
+
+// Moves the finished file to its name. Without the user's consent to replace, a file that
+// appeared under that name meanwhile is kept and the download fails instead.
+Status MoveIntoPlace(const std::string& from, const std::filesystem::path& to, bool replace) {
+    const std::string target = to.string();
+    if (replace) {
+        if (::rename(from.c_str(), target.c_str()) == 0)
+            return Status::success();
+    } else {
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+            return Status::success();
+        // Some file systems cannot rename without replacing; a hard link refuses to replace too.
+        if ((errno == EINVAL || errno == ENOSYS) && ::link(from.c_str(), target.c_str()) == 0) {
+            ::unlink(from.c_str());
+            return Status::success();
+        }
+    }
+    return Status::failure(Error::Code::Io,
+                           "Can't write " + target + ": " + SystemErrorText(errno));
+}
+
+} // namespace
+
+QString SuggestedFileName(std::string_view location) {
+    const std::size_t slash = location.rfind('/');
+    const std::string_view last =
+        slash == std::string_view::npos ? location : location.substr(slash + 1);
+    std::string kept;
+    kept.reserve(last.size());
+    for (const char c : last) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F)
+            kept += c;
+    }
+    QByteArray utf8 = DecodeServerText(kept).toUtf8();
+    if (utf8.size() > kMaxFileNameBytes) {
+        // Cut before the character that would cross the limit, never inside one.
+        qsizetype end = kMaxFileNameBytes;
+        while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80)
+            --end;
+        utf8.truncate(end);
+    }
+    const QString name = QString::fromUtf8(utf8);
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return QStringLiteral("download");
+    return name;
+}
+
+Result<DownloadRequest> MakeDownloadRequest(std::string_view location) {
+    const std::size_t slash = location.find('/');
+    if (slash == std::string_view::npos || location.back() == '/')
+        return Error{Error::Code::Invalid, "The location names no file."};
+    const ServerEntryParts parts = SplitServerEntry(location);
+    DownloadRequest request;
+    request.connect.host = parts.host;
+    request.connect.user = parts.user;
+    request.connect.password = parts.password;
+    request.remotePath = parts.startDirectory;
+    return request;
+}
+
+ResultDownload::ResultDownload(FtpConnector& connector, DownloadRequest request, QObject* parent)
+    : QObject(parent), m_connector(connector), m_request(std::move(request)) {}
+
+ResultDownload::~ResultDownload() {
+    cancelAndWait();
+}
+
+void ResultDownload::start() {
+    if (m_thread.joinable())
+        return;
+    m_thread = std::thread([this] { deliver(run()); });
+}
+
+void ResultDownload::cancel() {
+    m_cancel.cancel();
+}
+
+void ResultDownload::cancelAndWait() {
+    m_abandoned = true;
+    m_cancel.cancel();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+Status ResultDownload::run() {
+    std::filesystem::path folder = m_request.target.parent_path();
+    if (folder.empty())
+        folder = ".";
+    Result<std::string> temporary = CreateTemporaryFile(folder);
+    if (!temporary)
+        return temporary.status();
+    const std::string& partPath = *temporary;
+
+    Status outcome = [&]() -> Status {
+        Result<std::unique_ptr<FtpClientConnection>> connection =
+            m_connector.connect(m_request.connect, m_cancel);
+        if (!connection) {
+            Error error = connection.error();
+            if (error.text.empty() && error.code != Error::Code::Cancelled)
+                error.text = "Can't connect to " + m_request.connect.host + "!";
+            return error;
+        }
+        Status got = (*connection)
+                         ->retrieveFile(m_request.remotePath, partPath,
+                                        [this](std::uint64_t done, std::uint64_t total) {
+                                            m_done.store(done, std::memory_order_relaxed);
+                                            m_total.store(total, std::memory_order_relaxed);
+                                        });
+        (*connection)->close();
+        if (got.ok() && m_cancel.cancelled())
+            return Status::failure(Error::Code::Cancelled, {});
+        return got;
+    }();
+    if (outcome.ok())
+        outcome = MoveIntoPlace(partPath, m_request.target, m_request.replaceTarget);
+    if (!outcome.ok())
+        ::unlink(partPath.c_str());
+    return outcome;
+}
+
+void ResultDownload::deliver(Status outcome) {
+    // Posted to this object, so it is dropped if the object goes away first.
+    QMetaObject::invokeMethod(
+        this,
+        [this, outcome = std::move(outcome)] {
+            if (m_abandoned)
+                return;
+            m_outcome = outcome;
+            emit finished();
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace zozevor

@@ -1,0 +1,313 @@
+// The main window's face: controls at their dialog-unit places, tips, accessible names, menu,
+// fixed size, the keys that must do nothing, and the About box.
+
+#include "WindowHarness.h"
+#include "app/CAboutDlg.h"
+#include "app/ControlIds.h"
+#include "app/DialogUnits.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace zozevor::testing {
+namespace {
+
+struct ControlRow {
+    const char* name;
+    int id;
+    const char* className;
+    const char* text; // the caption; empty for controls without one
+    int x, y, width, height;
+    const char* toolTip; // empty: no tip
+};
+
+class ControlPlacement : public ::testing::TestWithParam<ControlRow> {};
+
+TEST_P(ControlPlacement, IsAtItsPlaceWithItsTextTipAndName) {
+    const ControlRow& row = GetParam();
+    WindowHarness harness;
+    auto* control = harness.window().findChild<QWidget*>(QString::number(row.id));
+    ASSERT_NE(control, nullptr);
+    EXPECT_TRUE(control->inherits(row.className)) << control->metaObject()->className();
+
+    const DialogUnits units = DialogUnits::fromFont(harness.window().font());
+    EXPECT_EQ(control->geometry(), units.toPixels(row.x, row.y, row.width, row.height));
+    EXPECT_TRUE(control->isVisible());
+    EXPECT_NE(control->focusPolicy() & Qt::TabFocus, 0) << "every control is a tab stop";
+
+    EXPECT_EQ(control->toolTip(), QString::fromUtf8(row.toolTip));
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        EXPECT_EQ(button->text(), QString::fromUtf8(row.text));
+        if (auto* push = qobject_cast<QPushButton*>(control)) {
+            EXPECT_FALSE(push->isDefault());
+            EXPECT_FALSE(push->autoDefault());
+        }
+    }
+    // The name assistive tools read: the caption, else the tip, else one of the control's own.
+    const QString expectedName = *row.text      ? QString::fromUtf8(row.text)
+                                 : *row.toolTip ? QString::fromUtf8(row.toolTip)
+                                                : QString();
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+    ASSERT_NE(accessible, nullptr);
+    const QString name = accessible->text(QAccessible::Name);
+    if (!expectedName.isEmpty())
+        EXPECT_EQ(name, expectedName);
+    else
+        EXPECT_FALSE(name.isEmpty());
+}
+
+const ControlRow kControls[] = {
+    {"PatternEdit", ids::kPatternEdit, "QLineEdit", "", 7, 7, 72, 14, ""},
+    {"SearchButton", ids::kSearchButton, "QPushButton", "Search", 83, 7, 39, 14,
+     "Start searching files"},
+    {"ServerList", ids::kServerList, "QListWidget", "", 7, 59, 205, 203, ""},
+    {"ChosenServerOnly", ids::kChosenServerOnly, "QCheckBox", "Find in chosen FTP server only", 138,
+     7, 113, 10, ""},
+    {"OpenList", ids::kOpenListButton, "QPushButton", "", 143, 28, 16, 16, "Open FTP list file"},
+    {"SaveList", ids::kSaveListButton, "QPushButton", "", 161, 28, 16, 16, "Save FTP list"},
+    {"AddServer", ids::kAddServerButton, "QPushButton", "", 179, 28, 16, 16,
+     "Add new FTP server to the list"},
+    {"OpenFolder", ids::kOpenFolderButton, "QPushButton", "", 513, 27, 16, 16,
+     "Open file in default FTP explorer"},
+    {"SaveFile", ids::kSaveFileButton, "QPushButton", "", 495, 27, 16, 16,
+     "Save chosen file to local computer"},
+    {"ResultList", ids::kResultList, "QAbstractItemView", "", 219, 46, 310, 216, ""},
+    {"NewList", ids::kNewListButton, "QPushButton", "", 125, 28, 16, 16, "Create new FTP list"},
+    {"ServersHeading", ids::kServersHeading, "QPushButton", "FTP servers:", 7, 47, 206, 12, ""},
+    {"MessagesPane", ids::kMessagesPane, "QListWidget", "", 7, 280, 522, 96, ""},
+    {"MessagesHeading", ids::kMessagesHeading, "QPushButton", "Messages", 7, 268, 522, 11, ""},
+    {"RemoveServer", ids::kRemoveServerButton, "QPushButton", "", 197, 28, 16, 16,
+     "Delete selected FTP server from the list"},
+};
+
+INSTANTIATE_TEST_SUITE_P(MainWindow, ControlPlacement, ::testing::ValuesIn(kControls),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MainWindow, OpensFixedSizeWithCaptionPatternFocusAndIconButtons) {
+    WindowHarness harness;
+    CSearchDlg& window = harness.window();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Zozevor by Veduzud Software"));
+    EXPECT_EQ(window.minimumSize(), window.maximumSize()) << "the window cannot be resized";
+    EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(window.windowIcon().isNull());
+
+    const DialogUnits units = DialogUnits::fromFont(window.font());
+    auto* patternEdit = harness.pattern();
+    ASSERT_NE(patternEdit, nullptr);
+    EXPECT_EQ(patternEdit->parentWidget()->size(), units.toPixels(536, 385));
+    EXPECT_EQ(patternEdit->text(), QStringLiteral("*.*"));
+    EXPECT_EQ(QApplication::focusWidget(), patternEdit);
+
+    for (int id :
+         {ids::kOpenListButton, ids::kSaveListButton, ids::kAddServerButton, ids::kOpenFolderButton,
+          ids::kSaveFileButton, ids::kNewListButton, ids::kRemoveServerButton}) {
+        QPushButton* button = harness.button(id);
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(button->icon().isNull()) << id;
+    }
+
+    // The tab order is the order of the dialog's controls.
+    const int tabOrder[] = {
+        ids::kPatternEdit,      ids::kSearchButton,     ids::kServerList,
+        ids::kChosenServerOnly, ids::kOpenListButton,   ids::kSaveListButton,
+        ids::kAddServerButton,  ids::kOpenFolderButton, ids::kSaveFileButton,
+        ids::kResultList,       ids::kNewListButton,    ids::kServersHeading,
+        ids::kMessagesPane,     ids::kMessagesHeading,  ids::kRemoveServerButton};
+    QWidget* current = patternEdit;
+    for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
+        current = current->nextInFocusChain();
+        while (current->objectName().isEmpty() || current->focusPolicy() == Qt::NoFocus ||
+               current->objectName().toInt() < 1000)
+            current = current->nextInFocusChain();
+        EXPECT_EQ(current->objectName(), QString::number(tabOrder[i]));
+    }
+}
+
+TEST(MainWindow, LayoutFollowsTheFont) {
+    const QFont original = QApplication::font();
+    QSize normal;
+    QSize large;
+    {
+        WindowHarness harness;
+        normal = harness.pattern()->parentWidget()->size();
+    }
+    QFont bigger = original;
+    bigger.setPointSizeF(original.pointSizeF() * 2);
+    QApplication::setFont(bigger);
+    {
+        WindowHarness harness;
+        large = harness.pattern()->parentWidget()->size();
+        const DialogUnits units = DialogUnits::fromFont(harness.window().font());
+        EXPECT_EQ(large, units.toPixels(536, 385));
+    }
+    QApplication::setFont(original);
+    EXPECT_GT(large.width(), normal.width());
+    EXPECT_GT(large.height(), normal.height());
+}
+
+struct UnitsRow {
+    const char* name;
+    int baseWidth, baseHeight, units;
+    int expectedX, expectedY;
+};
+
+class DialogUnitRounding : public ::testing::TestWithParam<UnitsRow> {};
+
+TEST_P(DialogUnitRounding, RoundsToNearestHalvesAway) {
+    const UnitsRow& row = GetParam();
+    const DialogUnits units(row.baseWidth, row.baseHeight);
+    EXPECT_EQ(units.toPixelsX(row.units), row.expectedX);
+    EXPECT_EQ(units.toPixelsY(row.units), row.expectedY);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MainWindow, DialogUnitRounding,
+    ::testing::Values(UnitsRow{"exactHalfRoundsUp", 6, 12, 1, 2, 2},     // 1.5 and 1.5
+                      UnitsRow{"belowHalfRoundsDown", 6, 13, 7, 11, 11}, // 10.5 -> 11, 11.375
+                      UnitsRow{"aboveHalfRoundsUp", 6, 13, 14, 21, 23},  // 21, 22.75
+                      UnitsRow{"classicFont", 6, 13, 536, 804, 871},     // 804, 871
+                      UnitsRow{"zero", 7, 15, 0, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MainWindow, MenuHasTheExactItemsAndCommandNumbers) {
+    WindowHarness harness;
+    auto* bar = harness.window().findChild<QMenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    // "-" stands for a separator; no item has a mnemonic or a shortcut.
+    const std::vector<std::pair<QString, std::vector<std::pair<QString, int>>>> expected = {
+        {QStringLiteral("File"),
+         {{QStringLiteral("Open file in default explorer"), 32777},
+          {QStringLiteral("Save file to the local computer"), 32778},
+          {QStringLiteral("-"), 0},
+          {QStringLiteral("Exit"), 32779}}},
+        {QStringLiteral("FTP list"),
+         {{QStringLiteral("New FTP list"), 32773},
+          {QStringLiteral("Open FTP list..."), 32771},
+          {QStringLiteral("Save FTP list..."), 32772},
+          {QStringLiteral("-"), 0},
+          {QStringLiteral("Add FTP server to the list..."), 32774},
+          {QStringLiteral("Remove FTP server from the list"), 32775}}},
+        {QStringLiteral("Options"), {{QStringLiteral("Passive mode"), 32780}}},
+        {QStringLiteral("Help"), {{QStringLiteral("About Zozevor..."), 32776}}},
+    };
+    const QList<QAction*> menus = bar->actions();
+    ASSERT_EQ(menus.size(), static_cast<qsizetype>(expected.size()));
+    for (std::size_t m = 0; m < expected.size(); ++m) {
+        QMenu* menu = menus[static_cast<qsizetype>(m)]->menu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->title(), expected[m].first);
+        const QList<QAction*> items = menu->actions();
+        ASSERT_EQ(items.size(), static_cast<qsizetype>(expected[m].second.size()));
+        for (std::size_t i = 0; i < expected[m].second.size(); ++i) {
+            const QAction* item = items[static_cast<qsizetype>(i)];
+            const auto& [text, id] = expected[m].second[i];
+            if (text == QStringLiteral("-")) {
+                EXPECT_TRUE(item->isSeparator());
+                continue;
+            }
+            EXPECT_EQ(item->text(), text);
+            EXPECT_EQ(item->data().toInt(), id);
+            EXPECT_EQ(item->objectName(), QString::number(id));
+            EXPECT_TRUE(item->shortcut().isEmpty());
+            EXPECT_TRUE(item->isEnabled());
+        }
+    }
+    QAction* passive = harness.action(ids::kCmdPassiveMode);
+    EXPECT_TRUE(passive->isCheckable());
+    EXPECT_TRUE(passive->isChecked()) << "passive mode is on at start";
+    passive->trigger();
+    EXPECT_FALSE(passive->isChecked());
+    passive->trigger();
+    EXPECT_TRUE(passive->isChecked());
+}
+
+TEST(MainWindow, EnterAndEscapeDoNothingButEnterAndSpacePressAFocusedButton) {
+    WindowHarness harness;
+    // An entry whose search would show a box at once: nothing listens on its port.
+    harness.loadServers({"127.0.0.1"});
+    QLineEdit* patternEdit = harness.pattern();
+    patternEdit->setFocus();
+    QTest::keyClick(patternEdit, Qt::Key_Return);
+    QTest::keyClick(patternEdit, Qt::Key_Enter);
+    QTest::keyClick(patternEdit, Qt::Key_Escape);
+    QTest::keyClick(harness.servers(), Qt::Key_Escape);
+    QTest::keyClick(&harness.window(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(harness.window().isVisible());
+    EXPECT_FALSE(harness.window().isSearching());
+    EXPECT_TRUE(harness.prompts.messages.empty());
+    EXPECT_TRUE(harness.messageLines().isEmpty());
+
+    // Enter on the focused New list button presses it; Cancel keeps the list.
+    QPushButton* newList = harness.button(ids::kNewListButton);
+    newList->setFocus();
+    harness.prompts.boxAnswers.push_back(QMessageBox::Cancel);
+    QTest::keyClick(newList, Qt::Key_Return);
+    ASSERT_EQ(harness.prompts.messages.size(), 1u);
+    EXPECT_EQ(harness.prompts.messages[0].text,
+              QStringLiteral("WARNING: FTP List will be cleared! Save it first!"));
+    EXPECT_TRUE(harness.window().isVisible());
+
+    // Space presses it as well.
+    harness.prompts.boxAnswers.push_back(QMessageBox::Cancel);
+    QTest::keyClick(newList, Qt::Key_Space);
+    EXPECT_EQ(harness.prompts.messages.size(), 2u);
+    EXPECT_EQ(harness.serverTexts(), QStringList{QStringLiteral("127.0.0.1")});
+}
+
+TEST(MainWindow, CloseRequestIsExit) {
+    WindowHarness harness;
+    EXPECT_TRUE(harness.window().close());
+    EXPECT_FALSE(harness.window().isVisible());
+}
+
+TEST(MainWindow, ExitMenuItemEndsTheWindowsRun) {
+    WindowHarness harness;
+    int result = -1;
+    QTimer::singleShot(0, &harness.window(), [&] { harness.action(ids::kCmdExit)->trigger(); });
+    result = harness.window().exec();
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(harness.window().isVisible());
+}
+
+TEST(MainWindow, AboutBoxShowsVersionAndClosesWithEnter) {
+    WindowHarness harness;
+    QStringList texts;
+    QString caption;
+    bool hasIcon = false;
+    QTimer::singleShot(0, &harness.window(), [&] {
+        auto* about = harness.window().findChild<CAboutDlg*>();
+        ASSERT_NE(about, nullptr);
+        caption = about->windowTitle();
+        for (const QLabel* label : about->findChildren<QLabel*>()) {
+            if (!label->text().isEmpty())
+                texts.append(label->text());
+            hasIcon = hasIcon || !label->pixmap().isNull();
+        }
+        QTest::keyClick(about, Qt::Key_Return);
+    });
+    harness.action(ids::kCmdAbout)->trigger();
+    EXPECT_EQ(caption, QStringLiteral("About Zozevor"));
+    ASSERT_EQ(texts.size(), 2);
+    EXPECT_EQ(texts[0], QStringLiteral("Zozevor Version 1.1"));
+    EXPECT_FALSE(texts[1].isEmpty());
+    EXPECT_TRUE(hasIcon);
+    EXPECT_EQ(harness.window().findChild<CAboutDlg*>(), nullptr) << "discarded when closed";
+}
+
+} // namespace
+} // namespace zozevor::testing

@@ -1,0 +1,432 @@
+// The actions on a selected result: the folder address handed to the desktop, and saving the file
+// to the local computer from a real pyftpdlib server, with its progress, cancel, failure and the
+// clean-up of everything a download that did not finish wrote.
+
+#include "results/ResultActions.h"
+
+#include "RecordingPrompts.h"
+#include "fixtures/FtpServers.h"
+#include "results/ResultDownload.h"
+#include "results/ResultList.h"
+
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zozevor {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RecordingPrompts;
+
+constexpr int kWaitMs = 30000;
+
+// The desktop of a machine without an FTP browser: it takes no address.
+class DesktopWithoutBrowser : public RecordingPrompts {
+public:
+    bool openUrl(const QUrl& url) override {
+        RecordingPrompts::openUrl(url);
+        return false;
+    }
+};
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> FolderNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The list, the actions and the recorded prompts and Messages lines, as the window holds them.
+class ActionsFixture {
+public:
+    explicit ActionsFixture(RecordingPrompts& prompts, std::uint16_t port = 21, bool passive = true)
+        : m_prompts(prompts), m_session(ShortTimeouts()) {
+        ResultActionsSetup setup;
+        setup.owner = &owner;
+        setup.prompts = &m_prompts;
+        setup.connector = &m_session;
+        setup.port = port;
+        setup.passiveMode = [passive] { return passive; };
+        setup.appendMessage = [this](const QString& line) { messages.append(line); };
+        list = new ResultList(&owner);
+        actions = std::make_unique<ResultActions>(*list, std::move(setup));
+        QObject::connect(list, &ResultList::listDoubleClicked, actions.get(),
+                         &ResultActions::openResultFolder);
+    }
+
+    static FtpTimeouts ShortTimeouts() {
+        FtpTimeouts timeouts;
+        timeouts.connect = std::chrono::milliseconds(5000);
+        timeouts.reply = std::chrono::milliseconds(10000);
+        timeouts.dataIdle = std::chrono::milliseconds(10000);
+        return timeouts;
+    }
+
+    void addAndSelect(const std::string& location, std::uint64_t size = 1) {
+        list->results().addResultRow(location, size);
+        list->selectRow(0);
+    }
+
+private:
+    // Declared first: the actions use them until they are gone.
+    RecordingPrompts& m_prompts;
+    FtpSession m_session;
+
+public:
+    QStringList messages;
+    QWidget owner;
+    ResultList* list = nullptr;
+    std::unique_ptr<ResultActions> actions;
+};
+
+void ExpectSelectFirstBox(const RecordingPrompts& prompts) {
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_EQ(prompts.messages[0].text, QStringLiteral("Please, select a file first!"));
+    EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Error"));
+    EXPECT_EQ(prompts.messages[0].icon, QMessageBox::Critical);
+}
+
+TEST(ResultActions, BothCommandsWantASelectedRow) {
+    RecordingPrompts open;
+    ActionsFixture forOpen(open);
+    forOpen.list->results().addResultRow("h/pub/x.zip", 1);
+    forOpen.actions->openResultFolder();
+    ExpectSelectFirstBox(open);
+    EXPECT_TRUE(open.urls.empty());
+
+    RecordingPrompts save;
+    ActionsFixture forSave(save);
+    forSave.list->results().addResultRow("h/pub/x.zip", 1);
+    forSave.actions->saveSelectedResult();
+    ExpectSelectFirstBox(save);
+    EXPECT_TRUE(save.saveRequests.empty());
+}
+
+TEST(ResultActions, DoubleClickAnywhereOpensTheSelectedRowsFolder) {
+    RecordingPrompts prompts;
+    ActionsFixture fixture(prompts);
+    fixture.owner.resize(600, 400);
+    fixture.list->resize(560, 300);
+    fixture.owner.show();
+    fixture.list->results().addResultRow("h/pub/x.zip", 1);
+
+    // Below the last row, with nothing selected.
+    QTest::mouseDClick(fixture.list->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 250));
+    ExpectSelectFirstBox(prompts);
+
+    const QRect row = fixture.list->visualRect(fixture.list->results().index(0, 0));
+    QTest::mouseDClick(fixture.list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+    ASSERT_EQ(prompts.urls.size(), 1u);
+    EXPECT_EQ(prompts.urls[0].toString(), QStringLiteral("ftp://h/pub"));
+}
+
+struct FolderCase {
+    const char* name;
+    const char* location;
+    const char* encoded; // what the desktop gets; empty: nothing is handed over
+};
+
+void PrintTo(const FolderCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class OpenFolderTest : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(OpenFolderTest, HandsTheFolderAddressToTheDesktop) {
+    RecordingPrompts prompts;
+    ActionsFixture fixture(prompts);
+    fixture.addAndSelect(GetParam().location);
+    fixture.actions->openResultFolder();
+    EXPECT_TRUE(prompts.messages.empty());
+    EXPECT_TRUE(fixture.messages.isEmpty());
+    if (GetParam().encoded[0] == '\0') {
+        EXPECT_TRUE(prompts.urls.empty());
+        return;
+    }
+    ASSERT_EQ(prompts.urls.size(), 1u);
+    EXPECT_EQ(prompts.urls[0].toEncoded(), QByteArray(GetParam().encoded));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OpenFolderTest,
+    ::testing::Values(FolderCase{"credentials_unchanged", "u:p@h/pub/x.zip", "ftp://u:p@h/pub"},
+                      FolderCase{"file_in_root", "h/x.zip", "ftp://h"},
+                      FolderCase{"only_the_name_dropped", "h/pub/sub/x", "ftp://h/pub/sub"},
+                      FolderCase{"blank_in_folder", "h/a b/x", "ftp://h/a%20b"},
+                      FolderCase{"percent_hash_question_are_names", "h/100%#1?/x",
+                                 "ftp://h/100%25%231%3F"},
+                      FolderCase{"latin1_byte_kept", "h/caf\xE9/x", "ftp://h/caf%E9"},
+                      FolderCase{"utf8_bytes_kept", "h/caf\xC3\xA9/x", "ftp://h/caf%C3%A9"},
+                      FolderCase{"no_slash", "x.zip", ""},
+                      FolderCase{"leading_slash_only", "/x.zip", ""}),
+    [](const ::testing::TestParamInfo<FolderCase>& info) { return info.param.name; });
+
+TEST(ResultActions, FolderAddressReachesTheDesktopAsWritten) {
+    const QUrl url = FolderUrl("ftp://u:p@h/pub");
+    EXPECT_EQ(url.toString(), QStringLiteral("ftp://u:p@h/pub"));
+    EXPECT_EQ(url.userName(), QStringLiteral("u"));
+    EXPECT_EQ(url.password(), QStringLiteral("p"));
+    EXPECT_EQ(FolderUrl("ftp://h/100%#1?").path(), QStringLiteral("/100%#1?"));
+}
+
+TEST(ResultActions, DesktopThatCannotOpenGetsOneLineWithoutPassword) {
+    DesktopWithoutBrowser prompts;
+    ActionsFixture fixture(prompts);
+    fixture.addAndSelect("user:s3cret@h/pub/x.zip");
+    fixture.actions->openResultFolder();
+    ASSERT_EQ(prompts.urls.size(), 1u);
+    EXPECT_EQ(prompts.urls[0].password(), QStringLiteral("s3cret"));
+    ASSERT_EQ(fixture.messages.size(), 1);
+    EXPECT_TRUE(fixture.messages[0].contains(QStringLiteral("ftp://user:***@h/pub")))
+        << fixture.messages[0].toStdString();
+    EXPECT_FALSE(fixture.messages[0].contains(QStringLiteral("s3cret")));
+    EXPECT_TRUE(prompts.messages.empty());
+}
+
+struct NameCase {
+    const char* name;
+    std::string location;
+    QString suggested;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SuggestedNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(SuggestedNameTest, IsASafeLocalName) {
+    EXPECT_EQ(SuggestedFileName(GetParam().location), GetParam().suggested);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SuggestedNameTest,
+    ::testing::Values(NameCase{"plain", "u:p@h/pub/a.txt", QStringLiteral("a.txt")},
+                      NameCase{"blanks_kept", "h/docs/a b/ c  d.txt", QStringLiteral(" c  d.txt")},
+                      NameCase{"no_folder", "a.txt", QStringLiteral("a.txt")},
+                      NameCase{"dot_dot", "h/pub/..", QStringLiteral("download")},
+                      NameCase{"dot", "h/pub/.", QStringLiteral("download")},
+                      NameCase{"dot_file_kept", "h/.profile", QStringLiteral(".profile")},
+                      NameCase{"empty", "h/pub/", QStringLiteral("download")},
+                      NameCase{"control_characters_dropped", std::string("h/a\x01\tb\r\n\x7F.txt"),
+                               QStringLiteral("ab.txt")},
+                      NameCase{"nul_dropped", std::string("h/a\0b", 5), QStringLiteral("ab")},
+                      NameCase{"only_control_characters", "h/\x01\x02", QStringLiteral("download")},
+                      NameCase{"dot_dot_after_cleaning", "h/.\x01.", QStringLiteral("download")},
+                      NameCase{"latin1_name", "h/caf\xE9.txt", QStringLiteral("caf\u00E9.txt")},
+                      NameCase{"too_long_cut_to_255", "h/" + std::string(300, 'x'),
+                               QString(255, QLatin1Char('x'))},
+                      // 128 two-byte characters make 256 bytes: the last one does not fit whole.
+                      NameCase{"cut_between_characters",
+                               "h/" +
+                                   [] {
+                                       std::string name;
+                                       for (int i = 0; i < 128; ++i)
+                                           name += "\xC3\xA9";
+                                       return name;
+                                   }(),
+                               QString(127, QChar(0xE9))}),
+    [](const ::testing::TestParamInfo<NameCase>& info) { return info.param.name; });
+
+TEST(ResultDownloadRequest, TakesCredentialsHostAndPathFromTheLocation) {
+    const Result<DownloadRequest> request = MakeDownloadRequest("u:p@h/pub/a b.txt");
+    ASSERT_TRUE(request.ok());
+    EXPECT_EQ(request->connect.host, "h");
+    EXPECT_EQ(request->connect.user, "u");
+    EXPECT_EQ(request->connect.password, "p");
+    EXPECT_EQ(request->remotePath, "/pub/a b.txt");
+
+    const Result<DownloadRequest> anonymous = MakeDownloadRequest("h/x");
+    ASSERT_TRUE(anonymous.ok());
+    EXPECT_TRUE(anonymous->connect.user.empty());
+    EXPECT_TRUE(anonymous->connect.password.empty());
+    EXPECT_EQ(anonymous->remotePath, "/x");
+
+    EXPECT_FALSE(MakeDownloadRequest("h").ok());
+    EXPECT_FALSE(MakeDownloadRequest("h/pub/").ok());
+}
+
+// Downloads from pyftpdlib serving the standard tree.
+class DownloadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::WriteTree(m_served.path(), testing::StandardTree());
+        testing::PyftpdlibOptions options;
+        options.user = "alice";
+        options.password = "s3cret";
+        m_server = testing::StartPyftpdlib(m_served.path(), options);
+        ASSERT_TRUE(m_server);
+    }
+
+    std::unique_ptr<ActionsFixture> makeActions(RecordingPrompts& prompts, bool passive = true) {
+        return std::make_unique<ActionsFixture>(prompts, m_server->port(), passive);
+    }
+
+    // Saves the selected row to target and waits for the outcome.
+    static bool saveAndWait(ActionsFixture& fixture, RecordingPrompts& prompts,
+                            const fs::path& target) {
+        prompts.saveAnswers.push_back(QString::fromStdString(target.string()));
+        QSignalSpy ended(fixture.actions.get(), &ResultActions::downloadEnded);
+        fixture.actions->saveSelectedResult();
+        if (!QTest::qWaitFor([&] { return ended.count() == 1; }, kWaitMs))
+            return false;
+        return ended[0][0].toBool();
+    }
+
+    // A download's temporary file once bytes have arrived in it.
+    static bool waitForBytes(const fs::path& folder) {
+        return QTest::qWaitFor(
+            [&] {
+                for (const auto& entry : fs::directory_iterator(folder))
+                    if (entry.path().extension() == ".part" && entry.file_size() > 0)
+                        return true;
+                return false;
+            },
+            kWaitMs);
+    }
+
+    testing::TempDir m_served;
+    testing::TempDir m_local;
+    std::unique_ptr<testing::FtpServer> m_server;
+};
+
+struct SavedCase {
+    const char* name;
+    const char* credentials;
+    const char* path;
+    bool passive;
+};
+
+void PrintTo(const SavedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SavedFileTest : public DownloadTest, public ::testing::WithParamInterface<SavedCase> {};
+
+TEST_P(SavedFileTest, HoldsTheServersBytesAndIsReportedWithoutPassword) {
+    const SavedCase& c = GetParam();
+    RecordingPrompts prompts;
+    auto fixture = makeActions(prompts, c.passive);
+    const std::string location = std::string(c.credentials) + "127.0.0.1/" + c.path;
+    fixture->addAndSelect(location);
+    const std::string name = fs::path(c.path).filename().string();
+    const fs::path target = m_local.path() / name;
+
+    ASSERT_TRUE(saveAndWait(*fixture, prompts, target))
+        << fixture->messages.join(u'\n').toStdString();
+
+    ASSERT_EQ(prompts.saveRequests.size(), 1u);
+    EXPECT_EQ(prompts.saveRequests[0].suggestedName, QString::fromStdString(name));
+    EXPECT_EQ(ReadFile(target), ReadFile(m_served.path() / c.path));
+    EXPECT_EQ(FolderNames(m_local.path()), std::vector<std::string>{name});
+    const QString shownUser = c.credentials[0] ? QStringLiteral("alice:***@") : QString();
+    EXPECT_EQ(fixture->messages,
+              QStringList{QStringLiteral("Saved ftp://") + shownUser +
+                          QStringLiteral("127.0.0.1/") + QString::fromStdString(c.path) +
+                          QStringLiteral(" to ") + QString::fromStdString(target.string())});
+    EXPECT_TRUE(prompts.messages.empty());
+    EXPECT_EQ(fixture->actions->runningDownloads(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SavedFileTest,
+    ::testing::Values(SavedCase{"anonymous_passive", "", "pub/music/cover.jpg", true},
+                      SavedCase{"anonymous_active", "", "setup.exe", false},
+                      SavedCase{"credentials_blanks_in_path", "alice:s3cret@", "docs/a b/e  f.sh",
+                                true},
+                      SavedCase{"empty_file", "", "pub/src/README", true}),
+    [](const ::testing::TestParamInfo<SavedCase>& info) { return info.param.name; });
+
+TEST_F(DownloadTest, FailureKeepsTheExistingFileAndTellsWhy) {
+    RecordingPrompts prompts;
+    auto fixture = makeActions(prompts);
+    const fs::path target = m_local.path() / "keep.txt";
+    std::ofstream(target) << "mine";
+
+    fixture->addAndSelect("127.0.0.1/pub/no-such-file.txt");
+    EXPECT_FALSE(saveAndWait(*fixture, prompts, target));
+    EXPECT_EQ(ReadFile(target), "mine");
+    EXPECT_EQ(FolderNames(m_local.path()), std::vector<std::string>{"keep.txt"});
+    ASSERT_EQ(fixture->messages.size(), 1);
+    EXPECT_TRUE(fixture->messages[0].startsWith(
+        QStringLiteral("Can't save ftp://127.0.0.1/pub/no-such-file.txt: ")))
+        << fixture->messages[0].toStdString();
+    // The reason is the server's own refusal.
+    EXPECT_TRUE(fixture->messages[0].contains(QStringLiteral("550")));
+    ASSERT_EQ(prompts.messages.size(), 1u);
+    EXPECT_TRUE(prompts.messages[0].text.contains(QStringLiteral("550")))
+        << prompts.messages[0].text.toStdString();
+    EXPECT_EQ(prompts.messages[0].caption, QStringLiteral("Error"));
+    EXPECT_EQ(prompts.messages[0].icon, QMessageBox::Critical);
+
+    // The same name, agreed to in the save dialog, is replaced by a file that arrived whole.
+    fixture->list->results().addResultRow("127.0.0.1/readme.txt", 1023);
+    fixture->list->selectRow(0);
+    EXPECT_TRUE(saveAndWait(*fixture, prompts, target));
+    EXPECT_EQ(ReadFile(target), ReadFile(m_served.path() / "readme.txt"));
+    EXPECT_EQ(FolderNames(m_local.path()), std::vector<std::string>{"keep.txt"});
+}
+
+TEST_F(DownloadTest, CancelLeavesNothingBehindAndTheWindowKeepsWorking) {
+    RecordingPrompts prompts;
+    auto fixture = makeActions(prompts);
+    fixture->addAndSelect("127.0.0.1/pub.old/image.iso", 5ull << 30);
+    const fs::path target = m_local.path() / "image.iso";
+    prompts.saveAnswers.push_back(QString::fromStdString(target.string()));
+    QSignalSpy ended(fixture->actions.get(), &ResultActions::downloadEnded);
+    fixture->actions->saveSelectedResult();
+    ASSERT_TRUE(waitForBytes(m_local.path()));
+    EXPECT_EQ(fixture->actions->runningDownloads(), 1);
+
+    // The window thread is free meanwhile: other commands run.
+    fixture->actions->openResultFolder();
+    EXPECT_EQ(prompts.urls.size(), 1u);
+
+    auto* progress = fixture->owner.findChild<QProgressDialog*>(QStringLiteral("downloadProgress"));
+    ASSERT_NE(progress, nullptr);
+    auto* cancel = progress->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, kWaitMs));
+    EXPECT_FALSE(ended[0][0].toBool());
+    EXPECT_TRUE(FolderNames(m_local.path()).empty());
+    EXPECT_EQ(fixture->messages, QStringList{QStringLiteral(
+                                     "Download of ftp://127.0.0.1/pub.old/image.iso cancelled")});
+    EXPECT_TRUE(prompts.messages.empty());
+    EXPECT_EQ(fixture->owner.findChild<QProgressDialog*>(), nullptr);
+}
+
+TEST_F(DownloadTest, ClosingTheWindowCancelsAndCleansUp) {
+    RecordingPrompts prompts;
+    auto fixture = makeActions(prompts);
+    fixture->addAndSelect("127.0.0.1/pub.old/image.iso", 5ull << 30);
+    prompts.saveAnswers.push_back(QString::fromStdString((m_local.path() / "image.iso").string()));
+    fixture->actions->saveSelectedResult();
+    ASSERT_TRUE(waitForBytes(m_local.path()));
+
+    fixture->actions.reset(); // joins the download's thread
+    EXPECT_TRUE(FolderNames(m_local.path()).empty());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(fixture->messages.isEmpty());
+    EXPECT_TRUE(prompts.messages.empty());
+}
+
+} // namespace
+} // namespace zozevor
