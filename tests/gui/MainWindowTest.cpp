@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -18,7 +19,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,11 @@ struct ControlRow {
     const char* toolTip; // empty: no tip
 };
 
+// Test output names the row, not its bytes.
+void PrintTo(const ControlRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class ControlPlacement : public ::testing::TestWithParam<ControlRow> {};
 
 TEST_P(ControlPlacement, IsAtItsPlaceWithItsTextTipAndName) {
@@ -44,7 +52,11 @@ TEST_P(ControlPlacement, IsAtItsPlaceWithItsTextTipAndName) {
     EXPECT_TRUE(control->inherits(row.className)) << control->metaObject()->className();
 
     const DialogUnits units = DialogUnits::fromFont(harness.window().font());
-    EXPECT_EQ(control->geometry(), units.toPixels(row.x, row.y, row.width, row.height));
+    QRect expected = units.toPixels(row.x, row.y, row.width, row.height);
+    // A caption wider than its place in the user's font gets the room it needs, never less.
+    if (qobject_cast<QCheckBox*>(control) != nullptr)
+        expected.setWidth(std::max(expected.width(), control->sizeHint().width()));
+    EXPECT_EQ(control->geometry(), expected);
     EXPECT_TRUE(control->isVisible());
     EXPECT_NE(control->focusPolicy() & Qt::TabFocus, 0) << "every control is a tab stop";
 
