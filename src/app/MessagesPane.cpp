@@ -1,5 +1,7 @@
 #include "app/MessagesPane.h"
 
+#include "results/ResultModel.h"
+
 #include <QListWidgetItem>
 
 namespace zozevor {
@@ -23,7 +25,9 @@ void MessagesPane::AppendMessage(const QString& line) {
 }
 
 void MessagesPane::AppendMessage(const std::string& line) {
-    AppendMessage(QString::fromStdString(line));
+    // Lines carry entries and server replies as bytes; shown the way the server list and the
+    // result list show them, so an entry that is not UTF-8 reads the same everywhere.
+    AppendMessage(DecodeServerText(line));
 }
 
 } // namespace zozevor

@@ -77,7 +77,11 @@ QString SuggestedFileName(std::string_view location) {
         if (byte >= 0x20 && byte != 0x7F)
             kept += c;
     }
-    QByteArray utf8 = DecodeServerText(kept).toUtf8();
+    QString decoded = DecodeServerText(kept);
+    // C1 controls (U+0080 to U+009F) are no bytes below 0x20: they arrive as characters of their
+    // own, from UTF-8 and from the Latin-1 reading of other bytes alike.
+    decoded.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+    QByteArray utf8 = decoded.toUtf8();
     if (utf8.size() > kMaxFileNameBytes) {
         // Cut before the character that would cross the limit, never inside one.
         qsizetype end = kMaxFileNameBytes;

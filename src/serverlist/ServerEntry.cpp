@@ -1,5 +1,7 @@
 #include "serverlist/ServerEntry.h"
 
+#include <algorithm>
+
 namespace zozevor {
 
 std::string ComposeServerEntry(std::string_view host, std::string_view user,
@@ -44,10 +46,15 @@ ServerEntryParts SplitServerEntry(std::string_view entry) {
 Status CheckServerEntryLength(std::string_view entry) {
     if (entry.size() <= kMaxServerEntryLength)
         return Status::success();
+    // The limit counts bytes. A letter such as "é" takes two of them in UTF-8, so a count of
+    // characters would not add up for the user who typed it: say bytes then.
+    const bool plainAscii = std::all_of(
+        entry.begin(), entry.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const std::string unit = plainAscii ? " characters" : " bytes";
     return Status::failure(Error::Code::Invalid,
-                           "The FTP server address is " + std::to_string(entry.size()) +
-                               " characters long; at most " +
-                               std::to_string(kMaxServerEntryLength) + " are allowed.");
+                           "The FTP server address is " + std::to_string(entry.size()) + unit +
+                               " long; at most " + std::to_string(kMaxServerEntryLength) + unit +
+                               " are allowed.");
 }
 
 } // namespace zozevor

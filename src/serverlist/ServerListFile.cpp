@@ -52,6 +52,13 @@ Result<std::string> ReadWholeFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return Error{Error::Code::Io, path + ": " + systemReason(errno)};
+    // Linux opens a folder for reading, and its first read fails: that would read as an empty
+    // list and replace the user's list with nothing. A folder is no file that can be opened.
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        return Error{Error::Code::Io, path + ": " + systemReason(EISDIR)};
+    }
     std::string bytes;
     char buffer[65536];
     for (;;) {

@@ -19,7 +19,8 @@ inline constexpr std::size_t kListPieceLength = 254;
 // piece up to and including the next LF (at most 254 characters) one entry, first ten only.
 std::vector<std::string> ParseServerList(std::string_view bytes);
 
-// The whole file; Error::Code::Io with the system's reason when it cannot be read.
+// The file's bytes, as far as ten entries can reach; Error::Code::Io with the system's reason
+// when it cannot be opened or is a folder.
 Result<std::string> ReadWholeFile(const std::string& path);
 
 // The bytes the writer puts into a file: each entry, then LF.

@@ -423,6 +423,96 @@ TEST_F(FindSorted, ReadsTheListFileBeforeTheArguments) {
     EXPECT_EQ(lines.back(), "Search finished, 4 files found!");
 }
 
+// Paths and patterns far beyond the 255 characters of a name: ten folders of 100 characters
+// lead to a file of 240, and a chain of 90 folders (inside the walk's depth bound) to deep.txt.
+std::string LongFolderPath() {
+    std::string path;
+    for (char letter = 'a'; letter < 'a' + 10; ++letter)
+        path += (path.empty() ? "" : "/") + std::string(1, letter) + std::string(99, '-');
+    return path;
+}
+
+std::string DeepFolderPath() {
+    std::string path = "deep";
+    for (int level = 1; level < 90; ++level)
+        path += "/n";
+    return path;
+}
+
+const std::string kLongName = std::string(236, 'L') + ".txt";
+
+// 300 characters: the long name with a "*" after each of its first 60 characters.
+std::string PatternOf300() {
+    std::string pattern;
+    for (std::size_t i = 0; i < kLongName.size(); ++i)
+        pattern += i < 60 ? kLongName.substr(i, 1) + "*" : kLongName.substr(i, 1);
+    return pattern;
+}
+
+// 1,000 characters that no name on any server can match: longer than any name there is.
+std::string PatternOf1000() {
+    return "*" + std::string(998, 'L') + "*";
+}
+
+struct LongCase {
+    const char* name;
+    std::string pattern;
+    std::vector<std::string> rows; // relative paths of the files found
+};
+
+void PrintTo(const LongCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FindLongPaths : public ::testing::TestWithParam<LongCase> {
+protected:
+    static void SetUpTestSuite() {
+        s_folder = new testing::TempDir();
+        testing::WriteTree(s_folder->path(), {{LongFolderPath() + "/" + kLongName, 7},
+                                              {LongFolderPath() + "/short.dat", 1},
+                                              {DeepFolderPath() + "/deep.txt", 3}});
+    }
+    static void TearDownTestSuite() {
+        delete s_folder;
+        s_folder = nullptr;
+    }
+    static testing::TempDir* s_folder;
+};
+testing::TempDir* FindLongPaths::s_folder = nullptr;
+
+TEST_P(FindLongPaths, AreWalkedAndMatchedWhole) {
+    ASSERT_EQ(PatternOf300().size(), 300u);
+    std::vector<std::string> expected;
+    for (const std::string& path : GetParam().rows)
+        expected.push_back(RowText("127.0.0.1/" + path, fs::file_size(s_folder->path() / path)));
+    for (const bool vsftpd : {false, true}) {
+        SCOPED_TRACE(vsftpd ? "vsftpd" : "pyftpdlib");
+        auto server = vsftpd ? testing::StartVsftpd(s_folder->path())
+                             : testing::StartPyftpdlib(s_folder->path());
+        ASSERT_NE(server, nullptr);
+        const FindRun run = RunFind(std::vector<std::string>{"--pattern", GetParam().pattern} +
+                                    Server(*server, "127.0.0.1"));
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_THAT(run.rows(), UnorderedElementsAreArray(expected));
+        EXPECT_EQ(run.messages().back(),
+                  "Search finished, " + std::to_string(expected.size()) + " files found!");
+        EXPECT_THAT(run.err, ::testing::Not(HasSubstr("not searched"))) << "nothing was cut off";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FindLongPaths,
+    ::testing::Values(LongCase{"txt_at_the_end_of_long_and_deep_paths",
+                               "*.txt",
+                               {LongFolderPath() + "/" + kLongName,
+                                DeepFolderPath() + "/deep.txt"}},
+                      LongCase{"pattern_of_300_matches_the_long_name",
+                               PatternOf300(),
+                               {LongFolderPath() + "/" + kLongName}},
+                      LongCase{"pattern_of_1000_matches_nothing", PatternOf1000(), {}}),
+    [](const ::testing::TestParamInfo<LongCase>& info) { return info.param.name; });
+
 TEST(FindFailures, RefusedLogInShowsTheServersOwnWords) {
     testing::TempDir folder;
     testing::PyftpdlibOptions options;
@@ -450,11 +540,17 @@ TEST(FindFailures, MultiLineRefusalIsShownWhole) {
 
 TEST(FindFailures, ServersThatCannotBeReachedAreNamed) {
     const std::string port = std::to_string(testing::UnusedPort());
-    const FindRun run = RunFind({"--port", port, "no-such-host.invalid/pub", "127.0.0.1"});
+    // The longest entry there may be: its whole host is named, nothing cut.
+    const std::string longest(255, 'h');
+    const FindRun run =
+        RunFind({"--port", port, testing::kUnresolvableHost + "/pub", "127.0.0.1", longest});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.out.empty());
-    EXPECT_THAT(run.messages(), ::testing::IsSupersetOf({"Can't connect to no-such-host.invalid!",
-                                                         "Can't connect to 127.0.0.1!"}));
+    EXPECT_THAT(
+        run.messages(),
+        ::testing::IsSupersetOf(std::vector<std::string>{
+            "Can't connect to " + testing::kUnresolvableHost + "!", "Can't connect to 127.0.0.1!",
+            "Connecting to the " + longest + "...", "Can't connect to " + longest + "!"}));
     EXPECT_EQ(run.messages().back(), "Search finished, 0 files found!");
 }
 
@@ -463,8 +559,8 @@ TEST(FindFailures, OneFailingServerMakesTheStatusOneButTheOthersAreSearched) {
     testing::WriteTree(folder.path(), {{"a.txt", 5}});
     auto server = testing::StartPyftpdlib(folder.path());
     ASSERT_NE(server, nullptr);
-    const FindRun run =
-        RunFind({"--port", std::to_string(server->port()), "127.0.0.1", "no-such-host.invalid"});
+    const FindRun run = RunFind(
+        {"--port", std::to_string(server->port()), "127.0.0.1", testing::kUnresolvableHost});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_THAT(run.rows(), ElementsAre("127.0.0.1/a.txt\t5 bytes\tdocument"));
 }
@@ -497,13 +593,22 @@ INSTANTIATE_TEST_SUITE_P(
                   {"h1", "h2", "h3", "h4", "h5", "h6", "h7", "h8", "h9", "h10", "h11"},
                   "at most 10"},
         UsageCase{"entry_over_255_characters", {std::string(256, 'h')}, "at most 255"},
+        UsageCase{"entry_over_255_bytes_of_two_byte_letters",
+                  {[] {
+                      std::string entry;
+                      for (int i = 0; i < 128; ++i)
+                          entry += "\xC3\xA9";
+                      return entry;
+                  }()},
+                  "256 bytes long; at most 255 bytes"},
         UsageCase{"port_zero", {"--port", "0", "h"}, "1 to 65535"},
         UsageCase{"port_too_large", {"--port", "65536", "h"}, "1 to 65535"},
         UsageCase{"port_not_a_number", {"--port", "21x", "h"}, "1 to 65535"},
         UsageCase{"port_missing", {"h", "--port"}, "1 to 65535"},
         UsageCase{"unknown_sort", {"--sort", "name", "h"}, "--sort"},
         UsageCase{"unknown_option", {"--passive", "h"}, "unknown option --passive"},
-        UsageCase{"list_file_missing", {"--list", "/nonexistent/servers.fsl"}, "Can't open file!"}),
+        UsageCase{"list_file_missing", {"--list", "/nonexistent/servers.fsl"}, "Can't open file!"},
+        UsageCase{"list_file_is_a_folder", {"--list", "/", "h"}, "Can't open file!"}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return info.param.name; });
 
 TEST(FindUsageLimits, ListFileEntriesCountTowardsTheTen) {

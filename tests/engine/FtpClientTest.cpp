@@ -3,6 +3,7 @@
 // ends in an error instead of a hang, a wrong result or a dead process.
 
 #include "fixtures/FtpServers.h"
+#include "search/FtpControlChannel.h"
 #include "search/FtpSession.h"
 
 #include <algorithm>
@@ -310,7 +311,7 @@ TEST(ClientLogIn, ARefusedLogInShowsTheServersOwnReply) {
 
 struct Refusal {
     const char* scenario;
-    const char* text;
+    std::string text;
 };
 
 class ClientRefusedLogIn : public ::testing::TestWithParam<Refusal> {};
@@ -328,9 +329,11 @@ TEST_P(ClientRefusedLogIn, ErrorTextIsTheReplyExactlyAsSent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Scenarios, ClientRefusedLogIn,
-    ::testing::Values(Refusal{"refuse-login", "530 Login incorrect."},
-                      Refusal{"refuse-login-multiline",
-                              "530-Login incorrect.\r\n530-Second line.\r\n530 Bye."}),
+    ::testing::Values(
+        Refusal{"refuse-login", "530 Login incorrect."},
+        Refusal{"refuse-login-multiline", "530-Login incorrect.\r\n530-Second line.\r\n530 Bye."},
+        // A line of 1 MiB is kept up to the control channel's line limit.
+        Refusal{"refuse-login-long", "530 " + std::string(FtpControlChannel::maxLine - 4, 'x')}),
     [](const auto& info) {
         std::string name = info.param.scenario;
         std::replace(name.begin(), name.end(), '-', '_');
@@ -349,7 +352,7 @@ TEST(ClientLogIn, NoServerThereGivesAnEmptyText) {
     EXPECT_EQ(connection.error().text, "");
 
     ConnectParams unknown;
-    unknown.host = "no-such-host.invalid";
+    unknown.host = testing::kUnresolvableHost;
     auto lookup = session.connect(unknown, cancel);
     ASSERT_FALSE(lookup.ok());
     EXPECT_NE(lookup.error().code, Error::Code::Refused);

@@ -1,9 +1,11 @@
-// Run control and the server worker over fake connections: the lines each server gets, that
-// every run ends exactly once, and that runs never leak into each other.
+// Run control and the server worker over fake connections (and once over our own client, for
+// host names no look-up can take): the lines each server gets, that every run ends exactly
+// once, and that runs never leak into each other.
 
 #include "search/SearchEngine.h"
 
 #include "FakeFtp.h"
+#include "search/FtpSession.h"
 
 #include <algorithm>
 #include <atomic>
@@ -159,6 +161,22 @@ INSTANTIATE_TEST_SUITE_P(
             {},
             {}}),
     [](const ::testing::TestParamInfo<WorkerCase>& info) { return info.param.name; });
+
+TEST(SearchEngine, HostNamesOfAnyLengthAreNamedWholeWhenTheyCannotBeReached) {
+    // Our own client, so the names really go to the look-up; nothing in the engine limits them.
+    FtpSession session;
+    RecordingSink sink;
+    SearchEngine engine(session, sink, QuickOptions());
+    const std::string host(300, 'h');
+    const std::string named = "u:p@" + std::string(300, 'n') + ".invalid";
+    const RunId run = engine.startRun("*", {host + "/pub", named});
+    ASSERT_TRUE(sink.waitForFinish(run));
+    EXPECT_THAT(sink.messages(run),
+                ::testing::UnorderedElementsAre(
+                    "Connecting to the " + host + "/pub...", "Can't connect to " + host + "!",
+                    "Connecting to the " + named + "...", "Can't connect to " + named + "!"));
+    ExpectFinishedLast(sink, run);
+}
 
 TEST(SearchEngine, StopWhileConnectingEndsWithTheAbortedLine) {
     FakeConnector connector;

@@ -217,31 +217,41 @@ TEST_P(SuggestedNameTest, IsASafeLocalName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SuggestedNameTest,
-    ::testing::Values(NameCase{"plain", "u:p@h/pub/a.txt", QStringLiteral("a.txt")},
-                      NameCase{"blanks_kept", "h/docs/a b/ c  d.txt", QStringLiteral(" c  d.txt")},
-                      NameCase{"no_folder", "a.txt", QStringLiteral("a.txt")},
-                      NameCase{"dot_dot", "h/pub/..", QStringLiteral("download")},
-                      NameCase{"dot", "h/pub/.", QStringLiteral("download")},
-                      NameCase{"dot_file_kept", "h/.profile", QStringLiteral(".profile")},
-                      NameCase{"empty", "h/pub/", QStringLiteral("download")},
-                      NameCase{"control_characters_dropped", std::string("h/a\x01\tb\r\n\x7F.txt"),
-                               QStringLiteral("ab.txt")},
-                      NameCase{"nul_dropped", std::string("h/a\0b", 5), QStringLiteral("ab")},
-                      NameCase{"only_control_characters", "h/\x01\x02", QStringLiteral("download")},
-                      NameCase{"dot_dot_after_cleaning", "h/.\x01.", QStringLiteral("download")},
-                      NameCase{"latin1_name", "h/caf\xE9.txt", QStringLiteral("caf\u00E9.txt")},
-                      NameCase{"too_long_cut_to_255", "h/" + std::string(300, 'x'),
-                               QString(255, QLatin1Char('x'))},
-                      // 128 two-byte characters make 256 bytes: the last one does not fit whole.
-                      NameCase{"cut_between_characters",
-                               "h/" +
-                                   [] {
-                                       std::string name;
-                                       for (int i = 0; i < 128; ++i)
-                                           name += "\xC3\xA9";
-                                       return name;
-                                   }(),
-                               QString(127, QChar(0xE9))}),
+    ::testing::Values(
+        NameCase{"plain", "u:p@h/pub/a.txt", QStringLiteral("a.txt")},
+        NameCase{"blanks_kept", "h/docs/a b/ c  d.txt", QStringLiteral(" c  d.txt")},
+        NameCase{"no_folder", "a.txt", QStringLiteral("a.txt")},
+        NameCase{"dot_dot", "h/pub/..", QStringLiteral("download")},
+        NameCase{"dot", "h/pub/.", QStringLiteral("download")},
+        NameCase{"dot_file_kept", "h/.profile", QStringLiteral(".profile")},
+        NameCase{"empty", "h/pub/", QStringLiteral("download")},
+        NameCase{"control_characters_dropped", std::string("h/a\x01\tb\r\n\x7F.txt"),
+                 QStringLiteral("ab.txt")},
+        NameCase{"nul_dropped", std::string("h/a\0b", 5), QStringLiteral("ab")},
+        NameCase{"only_control_characters", "h/\x01\x02", QStringLiteral("download")},
+        NameCase{"dot_dot_after_cleaning", "h/.\x01.", QStringLiteral("download")},
+        NameCase{"latin1_name", "h/caf\xE9.txt", QStringLiteral("caf\u00E9.txt")},
+        NameCase{"c1_controls_of_latin1_dropped", "h/a\x85\x9b.txt", QStringLiteral("a.txt")},
+        NameCase{"c1_controls_of_utf8_dropped", "h/a\xC2\x85\xC2\x9B.txt", QStringLiteral("a.txt")},
+        NameCase{"escape_sequence_cannot_reach_a_terminal", "h/\x1b[31mred.txt",
+                 QStringLiteral("[31mred.txt")},
+        NameCase{"dot_dots_in_the_path_leave_the_last_part", "h/pub/../../etc/passwd",
+                 QStringLiteral("passwd")},
+        NameCase{"backslashes_are_no_separators", "h/..\\..\\x.txt",
+                 QStringLiteral("..\\..\\x.txt")},
+        NameCase{"three_dots_are_a_name", "h/...", QStringLiteral("...")},
+        NameCase{"too_long_cut_to_255", "h/" + std::string(300, 'x'),
+                 QString(255, QLatin1Char('x'))},
+        // 128 two-byte characters make 256 bytes: the last one does not fit whole.
+        NameCase{"cut_between_characters",
+                 "h/" +
+                     [] {
+                         std::string name;
+                         for (int i = 0; i < 128; ++i)
+                             name += "\xC3\xA9";
+                         return name;
+                     }(),
+                 QString(127, QChar(0xE9))}),
     [](const ::testing::TestParamInfo<NameCase>& info) { return info.param.name; });
 
 TEST(ResultDownloadRequest, TakesCredentialsHostAndPathFromTheLocation) {
@@ -352,6 +362,52 @@ INSTANTIATE_TEST_SUITE_P(
                                 true},
                       SavedCase{"empty_file", "", "pub/src/README", true}),
     [](const ::testing::TestParamInfo<SavedCase>& info) { return info.param.name; });
+
+// A name a server sends may look like a path, hold controls or be all dots: saved under the
+// suggested name in the folder the user chose, and nowhere else.
+struct HostileNameCase {
+    const char* name;
+    std::string served;   // the file on the server
+    std::string location; // the row's location after "127.0.0.1/"
+    QString suggested;
+};
+
+void PrintTo(const HostileNameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HostileNameTest : public DownloadTest,
+                        public ::testing::WithParamInterface<HostileNameCase> {};
+
+TEST_P(HostileNameTest, IsSavedInTheChosenFolderOnly) {
+    const HostileNameCase& c = GetParam();
+    testing::WriteTree(m_served.path(), {{c.served, 5}});
+    const fs::path chosen = m_local.path() / "chosen";
+    fs::create_directory(chosen);
+    RecordingPrompts prompts;
+    auto fixture = makeActions(prompts);
+    fixture->addAndSelect("127.0.0.1/" + c.location);
+
+    // The user takes the suggested name.
+    ASSERT_TRUE(saveAndWait(*fixture, prompts, chosen / c.suggested.toStdString()))
+        << fixture->messages.join(u'\n').toStdString();
+    ASSERT_EQ(prompts.saveRequests.size(), 1u);
+    EXPECT_EQ(prompts.saveRequests[0].suggestedName, c.suggested);
+    EXPECT_EQ(FolderNames(chosen), std::vector<std::string>{c.suggested.toStdString()});
+    EXPECT_EQ(FolderNames(m_local.path()), std::vector<std::string>{"chosen"});
+    EXPECT_EQ(ReadFile(chosen / c.suggested.toStdString()), ReadFile(m_served.path() / c.served));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostileNameTest,
+    ::testing::Values(HostileNameCase{"dot_dots_in_the_location", "readme.txt", "pub/../readme.txt",
+                                      QStringLiteral("readme.txt")},
+                      HostileNameCase{"backslashes_in_the_name", "..\\..\\evil.txt",
+                                      "..\\..\\evil.txt", QStringLiteral("..\\..\\evil.txt")},
+                      HostileNameCase{"escape_in_the_name", "\x1b[31mred.txt", "\x1b[31mred.txt",
+                                      QStringLiteral("[31mred.txt")},
+                      HostileNameCase{"dots_and_a_blank", "... ", "... ", QStringLiteral("... ")}),
+    [](const ::testing::TestParamInfo<HostileNameCase>& info) { return info.param.name; });
 
 TEST_F(DownloadTest, FailureKeepsTheExistingFileAndTellsWhy) {
     RecordingPrompts prompts;

@@ -1,6 +1,7 @@
 // Searches run from the window against real FTP servers on loopback ports: rows newest on top
 // with size text and image, the final box, the chosen server, Stop, a run that a new one replaced,
-// and Passive mode reaching the next connection.
+// Passive mode reaching the next connection, entries and replies that are no plain text, and
+// patterns longer than any name.
 
 #include "WindowHarness.h"
 #include "app/ControlIds.h"
@@ -275,6 +276,114 @@ TEST_F(HangingSearch, ARunReplacedByANewOneEndsWithoutABox) {
     EXPECT_EQ(aborts(), 4);
     ASSERT_EQ(m_harness->prompts.messages.size(), 1u);
     expectFinalBox(m_harness->prompts.messages[0], m_harness->results()->results().rowCount());
+}
+
+// Entries that are not UTF-8 and refusals of many lines or of great length: the server gets the
+// entry's bytes, and the Messages pane shows the lines whole, decoded as the server list shows
+// the entry.
+struct BytesRow {
+    const char* name;
+    const char* scenario;
+    std::string entry;
+    QStringList lines;
+    std::vector<std::string> sent; // lines of the server's command log
+    std::vector<std::string> rows; // locations, as bytes
+};
+
+void PrintTo(const BytesRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class ServerBytes : public ::testing::TestWithParam<BytesRow> {};
+
+TEST_P(ServerBytes, ReachTheServerAndTheMessagesPaneWhole) {
+    const BytesRow& row = GetParam();
+    const std::unique_ptr<BadFtpServer> server = StartBadServer(row.scenario);
+    ASSERT_NE(server, nullptr);
+    WindowHarness harness(OptionsForPort(server->port()));
+    harness.loadServers({row.entry});
+    harness.pattern()->setText(QStringLiteral("*"));
+    harness.button(ids::kSearchButton)->click();
+    ASSERT_TRUE(harness.waitFor([&] { return finalBoxShown(harness); }));
+
+    EXPECT_EQ(harness.messageLines(), row.lines);
+    const std::vector<std::string> log = server->commandLog();
+    for (const std::string& line : row.sent)
+        EXPECT_NE(std::find(log.begin(), log.end(), line), log.end()) << line;
+    const ResultModel& model = harness.results()->results();
+    std::vector<std::string> locations;
+    for (int i = 0; i < model.rowCount(); ++i)
+        locations.push_back(model.location(i));
+    std::sort(locations.begin(), locations.end());
+    EXPECT_EQ(locations, row.rows);
+    ASSERT_EQ(harness.prompts.messages.size(), 1u);
+    expectFinalBox(harness.prompts.messages[0], model.rowCount());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SearchWindow, ServerBytes,
+    ::testing::Values(
+        // The start directory does not exist, so the walk covers the log-in directory.
+        BytesRow{
+            "latin1CredentialsAndStartDirectory",
+            "normal",
+            "us\xE9r:p\xE4ss@127.0.0.1/d\xE9j\xE0",
+            {QStringLiteral("Connecting to the us\u00E9r:p\u00E4ss@127.0.0.1/d\u00E9j\u00E0..."),
+             QStringLiteral("Login OK! Searching on us\u00E9r:p\u00E4ss@127.0.0.1..."),
+             QStringLiteral("Search finished on server us\u00E9r:p\u00E4ss@127.0.0.1!")},
+            {"USER us\\xe9r\\r\\n", "PASS p\\xe4ss\\r\\n", "CWD /d\\xe9j\\xe0\\r\\n"},
+            {"us\xE9r:p\xE4ss@127.0.0.1/c.mp3", "us\xE9r:p\xE4ss@127.0.0.1/pub/a.txt",
+             "us\xE9r:p\xE4ss@127.0.0.1/pub/sub/b.zip"}},
+        BytesRow{"refusalOfManyLines",
+                 "refuse-login-multiline",
+                 "u:p@127.0.0.1",
+                 {QStringLiteral("Connecting to the u:p@127.0.0.1..."),
+                  QStringLiteral("530-Login incorrect.\r\n530-Second line.\r\n530 Bye.")},
+                 {"PASS p\\r\\n"},
+                 {}},
+        // 1 MiB of reply: kept up to the client's line limit, and the window copes.
+        BytesRow{"refusalOfOneMebibyte",
+                 "refuse-login-long",
+                 "u:p@127.0.0.1",
+                 {QStringLiteral("Connecting to the u:p@127.0.0.1..."),
+                  QStringLiteral("530 ") + QString(8188, QLatin1Char('x'))},
+                 {"PASS p\\r\\n"},
+                 {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LongPattern, IsTakenWholeFromThePatternBox) {
+    const std::string longName = std::string(236, 'L') + ".txt";
+    TempDir root;
+    WriteTree(root.path(), {{"pub/" + longName, 7}, {"pub/other.txt", 1}});
+    const std::unique_ptr<FtpServer> server = StartPyftpdlib(root.path());
+    ASSERT_NE(server, nullptr);
+    WindowHarness harness(OptionsForPort(server->port()));
+    harness.loadServers({"127.0.0.1"});
+    const ResultModel& model = harness.results()->results();
+
+    // 300 characters: the long name with a "*" after each of its first 60 characters.
+    QString pattern;
+    for (std::size_t i = 0; i < longName.size(); ++i)
+        pattern += QString::fromStdString(longName.substr(i, 1)) +
+                   (i < 60 ? QStringLiteral("*") : QString());
+    ASSERT_EQ(pattern.size(), 300);
+    harness.pattern()->setText(pattern);
+    harness.button(ids::kSearchButton)->click();
+    ASSERT_TRUE(harness.waitFor([&] { return harness.prompts.messages.size() == 1; }));
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(model.location(0), "127.0.0.1/pub/" + longName);
+
+    // 1,000 characters, longer than any name can be: nothing matches, nothing breaks.
+    const QString nothing =
+        QStringLiteral("*") + QString(998, QLatin1Char('L')) + QStringLiteral("*");
+    harness.pattern()->setText(nothing);
+    EXPECT_EQ(harness.pattern()->text(), nothing) << "the box keeps the whole pattern";
+    harness.button(ids::kSearchButton)->click();
+    ASSERT_TRUE(harness.waitFor([&] { return harness.prompts.messages.size() == 2; }));
+    EXPECT_EQ(model.rowCount(), 0);
+    expectFinalBox(harness.prompts.messages[1], 0);
+    EXPECT_EQ(harness.messageLines().last(),
+              QStringLiteral("Search finished on server 127.0.0.1!"));
 }
 
 bool startsWithAny(const std::string& line, std::initializer_list<const char*> commands) {

@@ -1,5 +1,5 @@
-// Editing the server list from the window: the add dialog, remove, new list, list files, and the
-// refusal boxes of every command that lacks what it needs.
+// Editing the server list from the window: the add dialog and its length limit, remove, new
+// list, list files of any bytes, and the refusal boxes of every command that lacks what it needs.
 
 #include "WindowHarness.h"
 #include "app/ControlIds.h"
@@ -151,6 +151,58 @@ TEST(ServerListWindow, AddCancelledOrTooLongChangesNothing) {
         << harness.prompts.messages[0].text.toStdString();
 }
 
+// The add dialog's limit of 255 (bytes, as entries are kept): at the limit the entry is added,
+// over it an Error box names the limit and the list keeps what it had.
+struct LengthRow {
+    const char* name;
+    QString host;
+    const char* user;
+    const char* password;
+    bool added;
+    const char* named; // what the refusal must say
+};
+
+class AddLength : public ::testing::TestWithParam<LengthRow> {};
+
+TEST_P(AddLength, IsAddedUpTo255AndRefusedBeyond) {
+    const LengthRow& row = GetParam();
+    WindowHarness harness;
+    harness.loadServers({"a", "b"});
+    harness.runAddDialog([&](CAddServerDlg& dialog) {
+        edit(dialog, ids::kAddHostEdit)->setText(row.host);
+        edit(dialog, ids::kAddUserEdit)->setText(QString::fromUtf8(row.user));
+        edit(dialog, ids::kAddPasswordEdit)->setText(QString::fromUtf8(row.password));
+        dialog.accept();
+    });
+    if (row.added) {
+        EXPECT_TRUE(harness.prompts.messages.empty());
+        ASSERT_EQ(harness.servers()->count(), 3);
+        EXPECT_EQ(harness.serverTexts().last().toUtf8().size(), 255);
+        return;
+    }
+    EXPECT_EQ(harness.serverTexts(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
+    ASSERT_EQ(harness.prompts.messages.size(), 1u);
+    const MessageBoxRequest& box = harness.prompts.messages[0];
+    EXPECT_EQ(box.caption, QStringLiteral("Error"));
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    EXPECT_TRUE(box.text.contains(QString::fromUtf8(row.named))) << box.text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ServerListWindow, AddLength,
+    ::testing::Values(
+        LengthRow{"exactly255", QString(255, QLatin1Char('h')), "anonymous", "", true, ""},
+        LengthRow{"credentialsMakeExactly255", QString(251, QLatin1Char('h')), "u", "p", true, ""},
+        LengthRow{"twoByteLettersMakeExactly255", QString(126, QChar(0xE9)) + QStringLiteral("hhh"),
+                  "", "", true, ""},
+        LengthRow{"hostOf256", QString(256, QLatin1Char('h')), "anonymous", "", false,
+                  "at most 255 characters"},
+        LengthRow{"defaultPasswordPushesOver255", QString(245, QLatin1Char('h')), "u", "", false,
+                  "at most 255 characters"},
+        LengthRow{"twoByteLettersCountAsBytes", QString(128, QChar(0xE9)), "", "", false,
+                  "256 bytes long; at most 255 bytes"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(ServerListWindow, RemoveDeletesTheSelectedEntryOnly) {
     WindowHarness harness;
     harness.loadServers({"a", "b", "c"});
@@ -231,6 +283,15 @@ TEST(ServerListWindow, FailedOpenOrCancelKeepsTheList) {
     EXPECT_EQ(harness.prompts.messages[0].caption, QStringLiteral("Error"));
     EXPECT_EQ(harness.prompts.messages[0].icon, QMessageBox::Critical);
     EXPECT_EQ(harness.serverTexts(), QStringList{QStringLiteral("a")});
+
+    // A folder opens for reading on Linux, yet it is no list file: it must not empty the list.
+    std::filesystem::create_directory(harness.scratch() / "folder.fsl");
+    harness.prompts.openAnswers.push_back(
+        QString::fromStdString((harness.scratch() / "folder.fsl").string()));
+    harness.action(ids::kCmdOpenList)->trigger();
+    EXPECT_EQ(harness.prompts.messageTexts(), (QStringList{QStringLiteral("Can't open file!"),
+                                                           QStringLiteral("Can't open file!")}));
+    EXPECT_EQ(harness.serverTexts(), QStringList{QStringLiteral("a")});
 }
 
 TEST(ServerListWindow, FailedSaveNamesTheReasonAndWritesNothing) {
@@ -259,6 +320,85 @@ TEST(ServerListWindow, FailedSaveNamesTheReasonAndWritesNothing) {
     EXPECT_EQ(harness.prompts.messages[1].caption, QStringLiteral("Error"));
     std::ifstream kept(target);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old\n");
+}
+
+std::string fileBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeBytes(const std::filesystem::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+TEST(ServerListWindow, ListFileOfAnyBytesIsShownAndSavedBackByteForByte) {
+    WindowHarness harness;
+    const std::string longLine(253, 'w');
+    const std::string bytes = "caf\xE9.example/pub\n"             // Latin-1, not UTF-8
+                              "\x01\x02\x1b[0m\x7f\x80\xff\xfe\n" // binary junk
+                              "d\xC3\xA9j\xC3\xA0\n"              // UTF-8
+                              "a\rb\n"                            // a CR inside stays
+                              "\n" +                              // an empty entry
+                              longLine +
+                              "\n"; // the longest that saves
+    const std::filesystem::path original = harness.scratch() / "odd.fsl";
+    writeBytes(original, bytes);
+    harness.prompts.openAnswers.push_back(QString::fromStdString(original.string()));
+    harness.button(ids::kOpenListButton)->click();
+
+    const QStringList shown = {QStringLiteral("caf\u00E9.example/pub"),
+                               QString::fromLatin1("\x01\x02\x1b[0m\x7f\x80\xff\xfe"),
+                               QStringLiteral("d\u00E9j\u00E0"),
+                               QStringLiteral("a\rb"),
+                               QString(),
+                               QString::fromStdString(longLine)};
+    EXPECT_EQ(harness.serverTexts(), shown);
+    EXPECT_TRUE(harness.prompts.messages.empty());
+
+    // A save that fails keeps the list as it is.
+    harness.prompts.saveAnswers.push_back(
+        QString::fromStdString((harness.scratch() / "no-such-folder" / "x.fsl").string()));
+    harness.button(ids::kSaveListButton)->click();
+    ASSERT_EQ(harness.prompts.messages.size(), 1u);
+    EXPECT_EQ(harness.prompts.messages[0].caption, QStringLiteral("Error"));
+    EXPECT_EQ(harness.serverTexts(), shown);
+
+    const std::filesystem::path copy = harness.scratch() / "copy.fsl";
+    harness.prompts.saveAnswers.push_back(QString::fromStdString(copy.string()));
+    harness.button(ids::kSaveListButton)->click();
+    EXPECT_EQ(harness.prompts.messages.size(), 1u) << "the second save succeeds";
+    EXPECT_EQ(fileBytes(copy), bytes);
+}
+
+TEST(ServerListWindow, NulAndOverlongLinesLoadAsPiecesThatSaveRefusesWithoutWriting) {
+    WindowHarness harness;
+    harness.loadServers({"kept"});
+    const std::string bytes = std::string("a\0hidden\n", 9) + std::string(600, 'x') + "\ntail\n";
+    const std::filesystem::path file = harness.scratch() / "pieces.fsl";
+    writeBytes(file, bytes);
+    harness.prompts.openAnswers.push_back(QString::fromStdString(file.string()));
+    harness.action(ids::kCmdOpenList)->trigger();
+
+    // A NUL ends its entry; a long line gives pieces of at most 254 characters.
+    const QStringList pieces = {QStringLiteral("a"), QString(254, QLatin1Char('x')),
+                                QString(254, QLatin1Char('x')), QString(92, QLatin1Char('x')),
+                                QStringLiteral("tail")};
+    EXPECT_EQ(harness.serverTexts(), pieces);
+
+    // A piece of 254 would not read back the same: Save says which entry and writes nothing.
+    const std::filesystem::path target = harness.scratch() / "target.fsl";
+    writeBytes(target, "old\n");
+    harness.prompts.saveAnswers.push_back(QString::fromStdString(target.string()));
+    harness.button(ids::kSaveListButton)->click();
+    ASSERT_EQ(harness.prompts.messages.size(), 1u);
+    const MessageBoxRequest& box = harness.prompts.messages[0];
+    EXPECT_EQ(box.caption, QStringLiteral("Error"));
+    EXPECT_EQ(box.icon, QMessageBox::Critical);
+    EXPECT_TRUE(box.text.contains(QStringLiteral("Entry 2")) &&
+                box.text.contains(QStringLiteral("253")))
+        << box.text.toStdString();
+    EXPECT_EQ(fileBytes(target), "old\n");
+    EXPECT_EQ(harness.serverTexts(), pieces);
 }
 
 } // namespace

@@ -68,7 +68,24 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"nul_ends_the_entry", std::string("ab\0cd\nx\n", 8), {"ab", "x"}},
         ReadCase{"crlf_counts_as_one_character",
                  std::string(253, 'z') + "\r\n" + "next\r\n",
-                 {std::string(253, 'z'), "next"}}),
+                 {std::string(253, 'z'), "next"}},
+        ReadCase{"crlf_right_after_a_full_piece_is_one_line_end",
+                 std::string(254, 'z') + "\r\nnext\n",
+                 {std::string(254, 'z'), "", "next"}},
+        ReadCase{"invalid_utf8_and_binary_kept_as_bytes",
+                 "caf\xE9.example\n\x01\x02\x1b[0m\x7f\x80\xff\xfe\n\xC3\n",
+                 {"caf\xE9.example", "\x01\x02\x1b[0m\x7f\x80\xff\xfe", "\xC3"}},
+        ReadCase{"nul_first_gives_an_empty_entry", std::string("\0host\nx\n", 8), {"", "x"}},
+        ReadCase{"ctrl_z_first_is_an_empty_file",
+                 "\x1a"
+                 "a\nb\n",
+                 {}},
+        ReadCase{"huge_line_gives_ten_full_pieces", std::string(100000, 'L') + "\n",
+                 Entries(10, std::string(254, 'L'))},
+        ReadCase{"line_of_1000_then_more_lines",
+                 std::string(1000, 'M') + "\nnext\n",
+                 {std::string(254, 'M'), std::string(254, 'M'), std::string(254, 'M'),
+                  std::string(238, 'M'), "next"}}),
     [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
 
 class ServerListFileTest : public testing::Test {
@@ -160,6 +177,22 @@ TEST_F(ServerListFileTest, UnreadableFileIsAnIoError) {
     const Result<std::string> bytes = ReadWholeFile(path("missing.fsl"));
     ASSERT_FALSE(bytes.ok());
     EXPECT_EQ(bytes.error().code, Error::Code::Io);
+}
+
+TEST_F(ServerListFileTest, AFolderIsNoListFile) {
+    // Linux opens a folder for reading; reading it as an empty file would empty the list.
+    std::filesystem::create_directory(m_dir / "folder.fsl");
+    const Result<std::string> bytes = ReadWholeFile(path("folder.fsl"));
+    ASSERT_FALSE(bytes.ok());
+    EXPECT_EQ(bytes.error().code, Error::Code::Io);
+    EXPECT_NE(bytes.error().text.find("directory"), std::string::npos) << bytes.error().text;
+}
+
+TEST_F(ServerListFileTest, AnEndlessFileIsReadOnlyAsFarAsTenEntriesReach) {
+    // A device that never ends: the reading must stop by itself.
+    const Result<std::string> bytes = ReadWholeFile("/dev/zero");
+    ASSERT_TRUE(bytes.ok());
+    EXPECT_EQ(ParseServerList(bytes.value()), Entries(kMaxServers, ""));
 }
 
 } // namespace
