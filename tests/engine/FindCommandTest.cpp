@@ -238,20 +238,8 @@ void ExpectDepthFirst(const std::vector<std::string>& rows) {
 
 class StandardTreeFolder : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        s_folder = new testing::TempDir();
-        testing::WriteTree(s_folder->path(), testing::StandardTree());
-    }
-    static void TearDownTestSuite() {
-        delete s_folder;
-        s_folder = nullptr;
-    }
-    static const fs::path& root() { return s_folder->path(); }
-
-private:
-    static testing::TempDir* s_folder;
+    static const fs::path& root() { return testing::SharedStandardTree(); }
 };
-testing::TempDir* StandardTreeFolder::s_folder = nullptr;
 
 // One kind of server serving the standard tree, and how it lists.
 struct ServerKind {

@@ -164,19 +164,11 @@ testing::PyftpdlibOptions NamedAccount() {
 
 class ClientOnRealServer : public ::testing::TestWithParam<RealServer> {
 protected:
-    static void SetUpTestSuite() {
-        s_folder = new testing::TempDir();
-        testing::WriteTree(s_folder->path(), testing::StandardTree());
-    }
-    static void TearDownTestSuite() {
-        delete s_folder;
-        s_folder = nullptr;
-    }
-
     void SetUp() override {
         const RealServer& kind = GetParam();
-        m_server = kind.vsftpd ? testing::StartVsftpd(s_folder->path())
-                               : testing::StartPyftpdlib(s_folder->path(), kind.pyftpdlib);
+        m_server = kind.vsftpd
+                       ? testing::StartVsftpd(testing::SharedStandardTree())
+                       : testing::StartPyftpdlib(testing::SharedStandardTree(), kind.pyftpdlib);
         ASSERT_NE(m_server, nullptr);
         Result<std::unique_ptr<FtpClientConnection>> connection = m_session.connect(
             ParamsFor(*m_server, kind.passive, kind.user, kind.password), m_cancel);
@@ -189,13 +181,11 @@ protected:
         return Expected(testing::StandardTree(), folder, !GetParam().vsftpd);
     }
 
-    static testing::TempDir* s_folder;
     std::unique_ptr<testing::FtpServer> m_server;
     CancelToken m_cancel;
     FtpSession m_session{Timeouts(10s)};
     std::unique_ptr<FtpClientConnection> m_connection;
 };
-testing::TempDir* ClientOnRealServer::s_folder = nullptr;
 
 TEST_P(ClientOnRealServer, ListsEveryFolderExactly) {
     // Twice: the second round runs after the connection settled on how it lists (STAT where
