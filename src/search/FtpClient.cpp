@@ -354,6 +354,19 @@ Status FtpClient::retrieveFile(const std::string& remotePath, const std::string&
         return error;
     };
 
+    // Takes the next control reply; a failure said there ends the download, whatever the data
+    // connection still does.
+    auto readControlReply = [&]() -> Status {
+        Result<FtpReply> reply = m_control.readReply();
+        if (!reply)
+            return reply.error();
+        if (!reply->preliminary())
+            closing = std::move(*reply);
+        if (closing && !closing->completion())
+            return RefusedBy(*closing);
+        return Status::success();
+    };
+
     std::uint64_t done = 0;
     if (progress)
         progress(done, total);
@@ -362,13 +375,8 @@ Status FtpClient::retrieveFile(const std::string& remotePath, const std::string&
         if (cancel.cancelled())
             return abandon(Error{Error::Code::Cancelled, {}});
         if (!closing && m_control.hasBufferedInput()) {
-            Result<FtpReply> reply = m_control.readReply();
-            if (!reply)
-                return reply.error();
-            if (!reply->preliminary())
-                closing = std::move(*reply);
-            if (closing && !closing->completion())
-                return RefusedBy(*closing);
+            if (Status replied = readControlReply(); !replied)
+                return replied;
             continue;
         }
         pollfd fds[2] = {{data.get(), POLLIN, 0}, {m_control.fd(), POLLIN, 0}};
@@ -378,15 +386,8 @@ Status FtpClient::retrieveFile(const std::string& remotePath, const std::string&
         if (outcome != WaitOutcome::Ready)
             return abandon(WaitError(outcome));
         if (count == 2 && fds[1].revents != 0) {
-            Result<FtpReply> reply = m_control.readReply();
-            if (!reply)
-                return reply.error();
-            if (!reply->preliminary())
-                closing = std::move(*reply);
-            // A failure said on the control connection ends the download, whatever the data
-            // connection still does.
-            if (closing && !closing->completion())
-                return RefusedBy(*closing);
+            if (Status replied = readControlReply(); !replied)
+                return replied;
         }
         if (fds[0].revents == 0)
             continue;
