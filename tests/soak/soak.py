@@ -474,7 +474,9 @@ class Tally:
 # --- part 1: zozevor-find -------------------------------------------------------------------------
 
 
-class FindPart:
+class Part:
+    """What both parts share: the plan's options, the servers, what the trees hold, the tallies."""
+
     def __init__(self, options, fleet, expectations, tally, figures, failures, env, rnd):
         self.options = options
         self.fleet = fleet
@@ -484,6 +486,11 @@ class FindPart:
         self.failures = failures
         self.env = env
         self.rnd = rnd
+
+
+class FindPart(Part):
+    def __init__(self, *args):
+        super().__init__(*args)
         self.durations = collections.defaultdict(list)  # set -> seconds of finished runs
         self.slowest_stop = ""
 
@@ -708,23 +715,16 @@ class FindPart:
 # --- part 2: the window, Search and Stop ----------------------------------------------------------
 
 
-class WindowPart:
-    def __init__(self, options, fleet, expectations, tally, figures, failures, env, rnd):
-        self.options = options
-        self.fleet = fleet
-        self.expect = expectations
-        self.tally = tally
-        self.figures = figures
-        self.failures = failures
-        self.env = env
-        self.rnd = rnd
-        self.out = os.path.join(options.work, "window")
+class WindowPart(Part):
+    def __init__(self, *args):
+        super().__init__(*args)
+        self.out = os.path.join(self.options.work, "window")
         os.makedirs(self.out, exist_ok=True)
         self.lists = {}
         for set_name in ("mixed", "window-finite"):
             path = os.path.join(self.out, set_name + ".fsl")
             with open(path, "w") as out:
-                out.write("".join(fleet.entry(name) + "\n" for name in SETS[set_name]))
+                out.write("".join(self.fleet.entry(name) + "\n" for name in SETS[set_name]))
             self.lists[set_name] = path
 
     def draw_plan(self, count):
