@@ -16,7 +16,7 @@ void CSearchApp::setUpApplication() {
     QApplication::setWindowIcon(programIcon());
 }
 
-int CSearchApp::run(WindowOptions options) {
+int CSearchApp::run(SearchOptions options) {
     setUpApplication();
     DesktopPrompts prompts;
     CSearchDlg window(prompts, options);

@@ -37,13 +37,6 @@ const QString kProductName = QStringLiteral("Zozevor");
 const QString kListFilter = QStringLiteral("FTP list files(*.fsl)");
 const QString kListSuffix = QStringLiteral("fsl");
 
-EngineOptions engineOptions(const WindowOptions& options) {
-    EngineOptions engine;
-    engine.port = options.port;
-    engine.startPause = options.startPause;
-    return engine;
-}
-
 // A window with a title bar, system menu, minimise and close boxes, and no maximise box.
 constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint |
                                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -59,10 +52,9 @@ std::string localPath(const QString& path) {
 
 } // namespace
 
-CSearchDlg::CSearchDlg(UserPrompts& prompts, WindowOptions options, QWidget* parent)
+CSearchDlg::CSearchDlg(UserPrompts& prompts, SearchOptions options, QWidget* parent)
     : QDialog(parent, kWindowFlags), m_prompts(prompts), m_options(options),
-      m_session(options.timeouts), m_sink(*this),
-      m_engine(m_session, m_sink, engineOptions(options)) {
+      m_connector(options.timeouts), m_sink(*this), m_engine(m_connector, m_sink, options) {
     setWindowTitle(QStringLiteral("Zozevor by Veduzud Software"));
     setWindowIcon(programIcon());
     buildMenu();
@@ -204,8 +196,8 @@ void CSearchDlg::wireCommands() {
     ResultActionsSetup setup;
     setup.owner = this;
     setup.prompts = &m_prompts;
-    setup.connector = &m_session;
-    setup.port = m_options.port;
+    setup.connector = &m_connector;
+    setup.options = m_options;
     setup.passiveMode = [this] { return m_engine.passiveMode(); };
     setup.appendMessage = [this](const QString& line) { m_messages->AppendMessage(line); };
     m_actions = std::make_unique<ResultActions>(*m_results, std::move(setup));
@@ -279,7 +271,7 @@ void CSearchDlg::shutDownWork() {
     if (m_actions)
         m_actions->cancelDownloads();
     m_engine.shutdown();
-    m_session.close();
+    m_connector.close();
 }
 
 void CSearchDlg::OnAbout() {
@@ -348,9 +340,14 @@ void CSearchDlg::OnSearch() {
     m_searching = true;
     if (chosenOnly)
         m_messages->AppendMessage(std::string(messages::kSearchStarted));
-    m_launching = true;
-    m_currentRun = m_engine.startRun(pattern, entries);
-    m_launching = false;
+    const Result<RunId> run = m_engine.startRun(pattern, entries);
+    if (!run) {
+        m_messages->AppendMessage(run.error().text());
+        m_searching = false;
+        setSearchButtonText(QStringLiteral("Search"));
+        return;
+    }
+    m_currentRun = *run;
 }
 
 void CSearchDlg::showSearchMessage(RunId /*run*/, const std::string& line) {
@@ -368,7 +365,7 @@ void CSearchDlg::showResultRow(RunId run, const std::string& location, std::uint
 
 void CSearchDlg::showRunFinished(RunId run) {
     // A run that a newer one replaced ends quietly: its workers have said "aborted" already.
-    if (run != m_currentRun && !m_launching)
+    if (run != m_currentRun)
         return;
     m_searching = false;
     setSearchButtonText(QStringLiteral("Search"));
@@ -387,7 +384,7 @@ void CSearchDlg::OnAddServer() {
         return;
     const std::string entry = dialog.serverEntry();
     if (const Status length = CheckServerEntryLength(entry); !length.ok()) {
-        showError(QString::fromStdString(length.error().text));
+        showError(QString::fromStdString(length.error().text()));
         return;
     }
     addServerEntry(entry);
@@ -435,7 +432,7 @@ void CSearchDlg::SaveServerListFile() {
     if (path.isEmpty())
         return;
     if (const Status saved = SaveServerList(localPath(path), serverEntries()); !saved.ok())
-        showError(QString::fromStdString(saved.error().text));
+        showError(QString::fromStdString(saved.error().text()));
 }
 
 } // namespace zozevor

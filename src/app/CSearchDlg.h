@@ -8,10 +8,10 @@
 // Controls and menu actions are found by their numbers (see ControlIds.h). Window thread only.
 
 #include "app/UserPrompts.h"
-#include "app/WindowOptions.h"
 #include "app/WindowSink.h"
-#include "search/FtpSession.h"
+#include "search/FtpClientConnector.h"
 #include "search/SearchEngine.h"
+#include "search/SearchOptions.h"
 
 #include <QDialog>
 #include <QString>
@@ -35,7 +35,7 @@ class ResultList;
 class CSearchDlg : public QDialog, private SearchView {
     Q_OBJECT
 public:
-    explicit CSearchDlg(UserPrompts& prompts, WindowOptions options = {},
+    explicit CSearchDlg(UserPrompts& prompts, SearchOptions options = {},
                         QWidget* parent = nullptr);
     ~CSearchDlg() override;
 
@@ -81,7 +81,7 @@ private:
     void shutDownWork();
 
     UserPrompts& m_prompts;
-    WindowOptions m_options;
+    SearchOptions m_options;
 
     QMenuBar* m_menuBar = nullptr;
     QAction* m_passiveMode = nullptr;
@@ -93,15 +93,13 @@ private:
     MessagesPane* m_messages = nullptr;
 
     // Declared in this order so that the engine goes first, then the sink, then the session.
-    FtpSession m_session;
+    FtpClientConnector m_connector;
     WindowSink m_sink;
     SearchEngine m_engine;
     std::unique_ptr<ResultActions> m_actions;
 
     RunId m_currentRun = 0;
     bool m_searching = false;
-    // While startRun runs: a finishRun that arrives then is of the run being started.
-    bool m_launching = false;
     bool m_shutDown = false;
 };
 

@@ -21,7 +21,7 @@ void WindowSink::addResultRow(RunId run, const std::string& location, std::uint6
     carryOut([this, run, location, size] { m_view.showResultRow(run, location, size); });
 }
 
-void WindowSink::finishRun(RunId run) {
+void WindowSink::finishRun(RunId run, const std::vector<ServerOutcome>& /*outcomes*/) {
     carryOut([this, run] { m_view.showRunFinished(run); });
 }
 

@@ -41,7 +41,7 @@ public:
     // Any thread.
     void appendMessage(RunId run, const std::string& line) override;
     void addResultRow(RunId run, const std::string& location, std::uint64_t size) override;
-    void finishRun(RunId run) override;
+    void finishRun(RunId run, const std::vector<ServerOutcome>& outcomes) override;
 
     // Window thread. Releases every waiting worker; later calls return at once. Idempotent.
     void closeGate();

@@ -10,7 +10,7 @@ namespace zozevor::cli {
 namespace {
 
 Error usageError(std::string text) {
-    return Error{Error::Code::Invalid, std::move(text)};
+    return Error::invalid(std::move(text));
 }
 
 std::optional<std::uint16_t> parsePort(const std::string& text) {
@@ -72,7 +72,7 @@ Result<FindOptions> ParseFindOptions(const std::vector<std::string>& arguments) 
             const std::optional<std::uint16_t> port = text ? parsePort(*text) : std::nullopt;
             if (!port)
                 return usageError("--port needs a number from 1 to 65535");
-            options.port = *port;
+            options.search.port = *port;
         } else if (name == "--sort") {
             const std::optional<std::string> column = takeValue();
             if (column == "files")
@@ -93,7 +93,7 @@ Result<std::vector<std::string>> CollectEntries(const FindOptions& options) {
     if (!options.listFile.empty()) {
         Result<std::string> bytes = ReadWholeFile(options.listFile);
         if (!bytes)
-            return Error{Error::Code::Io, "Can't open file! " + bytes.error().text};
+            return Error::io("Can't open file! " + bytes.error().text());
         entries = ParseServerList(bytes.value());
     }
     entries.insert(entries.end(), options.entries.begin(), options.entries.end());
@@ -105,7 +105,7 @@ Result<std::vector<std::string>> CollectEntries(const FindOptions& options) {
                           std::to_string(kMaxServers) + " are searched at once");
     for (const std::string& entry : entries)
         if (Status length = CheckServerEntryLength(entry); !length)
-            return usageError(length.error().text);
+            return usageError(length.error().text());
     return entries;
 }
 
@@ -130,8 +130,9 @@ std::string UsageText() {
            "Each found file is one line on standard output: location, size and type,\n"
            "separated by tabs. Progress lines go to standard error. Ctrl+C stops the search.\n"
            "\n"
-           "Exit status: 0 every server was searched, 1 a server could not be connected,\n"
-           "2 a usage error or an unreadable list file, 130 the search was stopped.\n";
+           "Exit status: 0 every server was searched to the end, 1 a server could not be\n"
+           "searched (no connection, log-in refused, start folder missing, connection\n"
+           "lost), 2 a usage error or an unreadable list file, 130 the search was stopped.\n";
 }
 
 } // namespace zozevor::cli

@@ -4,6 +4,7 @@
 
 #include "common/Result.h"
 #include "results/ResultSort.h"
+#include "search/SearchOptions.h"
 
 #include <cstdint>
 #include <optional>
@@ -17,7 +18,7 @@ struct FindOptions {
     std::string pattern = "*.*";
     std::string listFile; // empty: none
     bool passive = true;
-    std::uint16_t port = 21;
+    SearchOptions search;
     std::optional<SortColumn> sort;   // rows printed after the run, in this column's order
     std::vector<std::string> entries; // as given on the command line
 };

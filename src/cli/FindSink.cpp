@@ -3,7 +3,6 @@
 #include "results/FileCategory.h"
 #include "results/SizeText.h"
 #include "search/Messages.h"
-#include "serverlist/ServerEntry.h"
 
 #include <algorithm>
 #include <sys/eventfd.h>
@@ -11,16 +10,9 @@
 
 namespace zozevor::cli {
 
-FindSink::FindSink(std::FILE* rows, std::FILE* messages, std::optional<SortColumn> sort,
-                   const std::vector<std::string>& entries)
+FindSink::FindSink(std::FILE* rows, std::FILE* messages, std::optional<SortColumn> sort)
     : m_rows(rows), m_messages(messages), m_sort(sort),
-      m_finishedFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-    // A server counts as searched once its log-in line appears; the engine's lines are the
-    // only word on how a worker fared, and their texts are fixed.
-    for (const std::string& entry : entries)
-        ++m_loginsExpected[messages::loginOk(SplitServerEntry(entry).serverText)];
-    m_loginsMissing = entries.size();
-}
+      m_finishedFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 FindSink::~FindSink() {
     if (m_finishedFd >= 0)
@@ -29,10 +21,6 @@ FindSink::~FindSink() {
 
 void FindSink::appendMessage(RunId, const std::string& line) {
     std::lock_guard lock(m_mutex);
-    if (const auto it = m_loginsExpected.find(line); it != m_loginsExpected.end() && it->second) {
-        --it->second;
-        --m_loginsMissing;
-    }
     std::fwrite(line.data(), 1, line.size(), m_messages);
     std::fputc('\n', m_messages);
     std::fflush(m_messages);
@@ -49,7 +37,11 @@ void FindSink::addResultRow(RunId, const std::string& location, std::uint64_t si
         writeRow(Row{location, size, FormatSizeText(size)});
 }
 
-void FindSink::finishRun(RunId) {
+void FindSink::finishRun(RunId, const std::vector<ServerOutcome>& outcomes) {
+    {
+        std::lock_guard lock(m_mutex);
+        m_outcomes = outcomes;
+    }
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = ::write(m_finishedFd, &one, sizeof one);
 }
@@ -76,9 +68,10 @@ void FindSink::writeSummary() {
     std::fflush(m_messages);
 }
 
-std::size_t FindSink::serversNotLoggedIn() const {
+bool FindSink::everyServerSearched() const {
     std::lock_guard lock(m_mutex);
-    return m_loginsMissing;
+    return std::all_of(m_outcomes.begin(), m_outcomes.end(),
+                       [](ServerOutcome outcome) { return outcome == ServerOutcome::Searched; });
 }
 
 void FindSink::writeRow(const Row& row) {

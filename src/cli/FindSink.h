@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -19,16 +18,14 @@ namespace zozevor::cli {
 
 class FindSink : public SearchSink {
 public:
-    // The entries of the run tell which log-in lines are to be expected.
-    FindSink(std::FILE* rows, std::FILE* messages, std::optional<SortColumn> sort,
-             const std::vector<std::string>& entries);
+    FindSink(std::FILE* rows, std::FILE* messages, std::optional<SortColumn> sort);
     ~FindSink() override;
     FindSink(const FindSink&) = delete;
     FindSink& operator=(const FindSink&) = delete;
 
     void appendMessage(RunId run, const std::string& line) override;
     void addResultRow(RunId run, const std::string& location, std::uint64_t size) override;
-    void finishRun(RunId run) override;
+    void finishRun(RunId run, const std::vector<ServerOutcome>& outcomes) override;
 
     // Rows that reach the sink after this are not shown: they belong to a stopped search.
     void markStopped();
@@ -36,8 +33,8 @@ public:
     int finishedFd() const { return m_finishedFd; }
     // After the run: the sorted rows (when sorting) and the final line.
     void writeSummary();
-    // How many servers never got as far as a log-in.
-    std::size_t serversNotLoggedIn() const;
+    // Readable once finishRun has been called: whether every server was searched to its end.
+    bool everyServerSearched() const;
 
 private:
     struct Row {
@@ -54,8 +51,7 @@ private:
     std::vector<Row> m_kept; // only when sorting
     std::size_t m_rowCount = 0;
     bool m_stopped = false;
-    std::map<std::string, std::size_t> m_loginsExpected; // log-in line -> servers still to log in
-    std::size_t m_loginsMissing = 0;
+    std::vector<ServerOutcome> m_outcomes;
     int m_finishedFd = -1;
 };
 

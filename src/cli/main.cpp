@@ -3,7 +3,7 @@
 #include "cli/FindOptions.h"
 #include "cli/FindSink.h"
 #include "cli/InterruptPipe.h"
-#include "search/FtpSession.h"
+#include "search/FtpClientConnector.h"
 #include "search/SearchEngine.h"
 
 #include <cerrno>
@@ -16,13 +16,13 @@
 namespace {
 
 constexpr int kExitSearched = 0;
-constexpr int kExitNotConnected = 1;
+constexpr int kExitNotSearched = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitStopped = 130; // what a shell reports for a program ended by Ctrl+C
 
 int refuse(const zozevor::Error& error) {
-    std::fprintf(stderr, "zozevor-find: %s\n", error.text.c_str());
-    if (error.code == zozevor::Error::Code::Invalid)
+    std::fprintf(stderr, "zozevor-find: %s\n", error.text().c_str());
+    if (error.code() == zozevor::Error::Code::Invalid)
         std::fprintf(stderr, "%s", zozevor::cli::UsageText().c_str());
     return kExitUsage;
 }
@@ -68,26 +68,28 @@ int main(int argc, char** argv) {
         return refuse(entries.error());
 
     cli::InterruptPipe interrupt;
-    FtpSession session;
-    cli::FindSink sink(stdout, stderr, options.sort, entries.value());
+    FtpClientConnector connector(options.search.timeouts);
+    cli::FindSink sink(stdout, stderr, options.sort);
     if (sink.finishedFd() < 0) {
         std::fprintf(stderr, "zozevor-find: can't wait for the search: %s\n", std::strerror(errno));
         return kExitUsage;
     }
-    EngineOptions engineOptions;
-    engineOptions.port = options.port;
     bool stopped = false;
     {
-        SearchEngine engine(session, sink, engineOptions);
+        SearchEngine engine(connector, sink, options.search);
         engine.setPassiveMode(options.passive);
-        const RunId run = engine.startRun(options.pattern, entries.value());
-        stopped = waitForRun(engine, run, sink, interrupt);
+        const Result<RunId> run = engine.startRun(options.pattern, entries.value());
+        if (!run) {
+            std::fprintf(stderr, "zozevor-find: %s\n", run.error().text().c_str());
+            return kExitNotSearched;
+        }
+        stopped = waitForRun(engine, *run, sink, interrupt);
         engine.shutdown();
     }
-    session.close();
+    connector.close();
     sink.writeSummary();
 
     if (stopped)
         return kExitStopped;
-    return sink.serversNotLoggedIn() == 0 ? kExitSearched : kExitNotConnected;
+    return sink.everyServerSearched() ? kExitSearched : kExitNotSearched;
 }

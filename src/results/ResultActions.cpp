@@ -24,15 +24,15 @@ QString ShownAddress(std::string_view location) {
 }
 
 QString DescribeError(const Error& error) {
-    if (!error.text.empty()) {
+    if (!error.text().empty()) {
         // A refusal of several lines still makes one line in the Messages pane.
-        QString text = DecodeServerText(error.text);
+        QString text = DecodeServerText(error.text());
         text.replace(QLatin1String("\r\n"), QLatin1String(" "));
         text.replace(QLatin1Char('\r'), QLatin1Char(' '));
         text.replace(QLatin1Char('\n'), QLatin1Char(' '));
         return text;
     }
-    switch (error.code) {
+    switch (error.code()) {
     case Error::Code::Timeout:
         return QStringLiteral("the server did not answer in time.");
     case Error::Code::Network:
@@ -123,7 +123,7 @@ void ResultActions::saveSelectedResult() {
     // The save dialog asked before it returned a name that exists: that is the consent.
     std::error_code ignored;
     request->replaceTarget = std::filesystem::exists(request->target, ignored);
-    request->connect.port = m_setup.port;
+    request->connect.port = m_setup.options.port;
     request->connect.passive = m_setup.passiveMode ? m_setup.passiveMode() : true;
 
     auto running = std::make_unique<Running>();
@@ -198,7 +198,7 @@ void ResultActions::finishDownload(ResultDownload* download) {
         emit downloadEnded(true);
         return;
     }
-    if (outcome.error().code == Error::Code::Cancelled) {
+    if (outcome.error().code() == Error::Code::Cancelled) {
         appendMessage(QStringLiteral("Download of %1 cancelled").arg(address));
         emit downloadEnded(false);
         return;

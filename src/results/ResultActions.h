@@ -4,7 +4,8 @@
 // own while the window stays usable. Every box, dialog and address goes through UserPrompts.
 // Window thread only. Destroying the object cancels running downloads and joins their threads.
 
-#include "search/FtpSession.h"
+#include "search/FtpConnector.h"
+#include "search/SearchOptions.h"
 
 #include <QObject>
 #include <QString>
@@ -27,7 +28,7 @@ struct ResultActionsSetup {
     QWidget* owner = nullptr;          // owns boxes, dialogs and progress dialogs
     UserPrompts* prompts = nullptr;    // required
     FtpConnector* connector = nullptr; // required: the window's session (its timeouts apply)
-    std::uint16_t port = 21;           // the port the window's searches use
+    SearchOptions options;             // those of the window's searches
     std::function<bool()> passiveMode; // read when a download starts; passive when unset
     std::function<void(const QString&)> appendMessage; // one line at the end of the Messages pane
 };

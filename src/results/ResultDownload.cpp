@@ -18,10 +18,6 @@ namespace {
 
 constexpr qsizetype kMaxFileNameBytes = 255;
 
-std::string SystemErrorText(int error) {
-    return std::strerror(error);
-}
-
 // Creates a new, empty file of a name of our own in folder; the process's umask applies, as for
 // any file the user saves.
 Result<std::string> CreateTemporaryFile(const std::filesystem::path& folder) {
@@ -38,10 +34,10 @@ Result<std::string> CreateTemporaryFile(const std::filesystem::path& folder) {
             return path;
         }
         if (errno != EEXIST)
-            return Error{Error::Code::Io, "Can't create a file in " + folder.string() + ": " +
-                                              SystemErrorText(errno)};
+            return Error::io("Can't create a file in " + folder.string() + ": " +
+                             SystemErrorText(errno));
     }
-    return Error{Error::Code::Io, "Can't create a file in " + folder.string() + "."};
+    return Error::io("Can't create a file in " + folder.string() + ".");
 }
 
 // Moves the finished file to its name. Without the user's consent to replace, a file that
@@ -60,8 +56,7 @@ Status MoveIntoPlace(const std::string& from, const std::filesystem::path& to, b
             return Status::success();
         }
     }
-    return Status::failure(Error::Code::Io,
-                           "Can't write " + target + ": " + SystemErrorText(errno));
+    return Error::io("Can't write " + target + ": " + SystemErrorText(errno));
 }
 
 } // namespace
@@ -98,7 +93,7 @@ QString SuggestedFileName(std::string_view location) {
 Result<DownloadRequest> MakeDownloadRequest(std::string_view location) {
     const std::size_t slash = location.find('/');
     if (slash == std::string_view::npos || location.back() == '/')
-        return Error{Error::Code::Invalid, "The location names no file."};
+        return Error::invalid("The location names no file.");
     const ServerEntryParts parts = SplitServerEntry(location);
     DownloadRequest request;
     request.connect.host = parts.host;
@@ -145,9 +140,9 @@ Status ResultDownload::run() {
         Result<std::unique_ptr<FtpClientConnection>> connection =
             m_connector.connect(m_request.connect, m_cancel);
         if (!connection) {
-            Error error = connection.error();
-            if (error.text.empty() && error.code != Error::Code::Cancelled)
-                error.text = "Can't connect to " + m_request.connect.host + "!";
+            const Error& error = connection.error();
+            if (error.serverReply().empty() && error.code() != Error::Code::Cancelled)
+                return error.describedAs("Can't connect to " + m_request.connect.host + "!");
             return error;
         }
         Status got = (*connection)
@@ -158,7 +153,7 @@ Status ResultDownload::run() {
                                         });
         (*connection)->close();
         if (got.ok() && m_cancel.cancelled())
-            return Status::failure(Error::Code::Cancelled, {});
+            return Error::cancelled();
         return got;
     }();
     if (outcome.ok())

@@ -8,7 +8,7 @@
 
 #include "common/Result.h"
 #include "search/CancelToken.h"
-#include "search/FtpSession.h"
+#include "search/FtpConnector.h"
 
 #include <QObject>
 #include <QString>

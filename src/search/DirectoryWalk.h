@@ -4,8 +4,8 @@
 
 #include "search/CancelToken.h"
 #include "search/FtpConnection.h"
+#include "search/SearchOptions.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -19,22 +19,23 @@ public:
     virtual void appendMessage(const std::string& line) = 0;
 };
 
-struct WalkOptions {
-    std::size_t maxDepth = 100; // levels below the start directory that are entered
-    // Subdirectories one listing may queue; a listing that never ends cannot exhaust memory.
-    std::size_t maxSubdirectories = 1'000'000;
+struct WalkOutcome {
+    enum class End { Completed, Stopped, ConnectionLost };
+    End end = End::Completed;
+    std::string lostAt; // ConnectionLost: the path the walk was listing
 };
 
-// Walks from the connection's current directory. Returns when the tree is done or the token
-// was cancelled; failures inside the walk are silent (the affected directory is skipped).
-// The token is looked at before every listing entry but the first and before every descent;
-// no row is reported once it is cancelled. Where entries carry unique ids, no directory is
-// entered twice, so linked loops end; without them the depth bound ends them. The sink hears
-// a message only about what the user should know: a listing the server cut short, a listing
-// with too many directories, a tree deeper than the bound.
-void WalkStartDirectory(FtpConnection& connection, const std::string& serverText,
-                        const std::string& pattern, const CancelToken& cancel, WalkSink& sink,
-                        const WalkOptions& options = {});
+// Walks from the connection's current directory. Returns when the tree is done, the token
+// was cancelled or the connection failed; a directory that cannot be listed is skipped
+// silently. The token is looked at before every listing entry but the first and before every
+// descent; no row is reported once it is cancelled. Where entries carry unique ids, a
+// directory whose id is that of a directory on the way down to it is not entered, so linked
+// loops end while other names for a directory are walked; without ids the depth bound ends
+// loops. The sink hears a message only about what the user should know: a listing the server
+// cut short, a listing with too many directories, a tree deeper than the bound.
+WalkOutcome WalkStartDirectory(FtpConnection& connection, const std::string& serverText,
+                               const std::string& pattern, const CancelToken& cancel,
+                               WalkSink& sink, const WalkLimits& limits = {});
 
 // The location of a match: server text, the directory path and the name joined by "/".
 std::string BuildLocation(const std::string& serverText, const std::string& directoryPath,

@@ -3,7 +3,6 @@
 #include "search/FtpDataListing.h"
 #include "search/FtpStatListing.h"
 #include "search/ListingNames.h"
-#include "search/ListingParser.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,20 +19,6 @@ constexpr std::string_view anonymousPassword = "anonymous@";
 // QUIT is a courtesy: never worth more than this wait.
 constexpr std::chrono::milliseconds quitWait{500};
 constexpr std::size_t receiveChunk = 65536;
-
-Error RefusedBy(const FtpReply& reply) {
-    return Error{Error::Code::Refused, reply.text};
-}
-
-// Log-in failures carry text only when it is the server's refusal.
-Error WithoutText(Error error) {
-    error.text.clear();
-    return error;
-}
-
-bool IsStatListingCode(int code) {
-    return code == 211 || code == 212 || code == 213;
-}
 
 // The size in "213 12345".
 std::uint64_t SizeFromReply(const FtpReply& reply) {
@@ -52,13 +37,34 @@ Status WriteAll(int fd, const char* data, std::size_t size) {
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
-            return Error{Error::Code::Io,
-                         std::error_code(errno, std::generic_category()).message()};
+            return Error::fromErrno(Error::Code::Io, errno);
         data += written;
         size -= static_cast<std::size_t>(written);
     }
     return Status::success();
 }
+
+// What the walk holds of a listing: it reads through it while the connection has not ended
+// the listing, and finds it over once the connection has.
+class ListingHandle final : public FtpListing {
+public:
+    explicit ListingHandle(std::weak_ptr<FtpListing> listing) : m_listing(std::move(listing)) {}
+    bool next(ListingEntry& entry) override {
+        const std::shared_ptr<FtpListing> listing = m_listing.lock();
+        return listing != nullptr && listing->next(entry);
+    }
+    void close() override {
+        if (const std::shared_ptr<FtpListing> listing = m_listing.lock())
+            listing->close();
+    }
+    std::string notice() const override {
+        const std::shared_ptr<FtpListing> listing = m_listing.lock();
+        return listing != nullptr ? listing->notice() : std::string();
+    }
+
+private:
+    std::weak_ptr<FtpListing> m_listing;
+};
 
 } // namespace
 
@@ -77,39 +83,37 @@ FtpClient::~FtpClient() {
 
 Status FtpClient::logIn(const std::string& user, const std::string& password) {
     if (IsUnsafeForCommand(user) || IsUnsafeForCommand(password))
-        return Error{Error::Code::Invalid, {}};
+        return Error::invalid();
     // 120 announces that the real greeting follows later.
     Result<FtpReply> greeting = m_control.readReply();
     while (greeting && greeting->preliminary())
         greeting = m_control.readReply();
     if (!greeting)
-        return WithoutText(greeting.error());
+        return greeting.error();
     if (greeting->code >= 400)
-        return RefusedBy(*greeting);
+        return Error::refused(greeting->text);
     if (greeting->code != 220)
-        return Error{Error::Code::Protocol, {}};
+        return Error::protocol(greeting->text);
 
     const bool anonymous = user.empty();
     Result<FtpReply> reply = m_control.command("USER", anonymous ? "anonymous" : user);
     if (!reply)
-        return WithoutText(reply.error());
+        return reply.error();
     if (reply->code == 331) {
         const bool anonymousName = anonymous || user == "anonymous" || user == "ftp";
         const std::string_view secret =
             anonymousName && password.empty() ? anonymousPassword : std::string_view(password);
         reply = m_control.command("PASS", secret);
         if (!reply)
-            return WithoutText(reply.error());
+            return reply.error();
     }
     // 230 straight after USER: no password needed. 202: PASS was superfluous.
     // 332 asks for an account, which we never have: the server's words say why we stop.
     if (reply->code >= 400 || reply->code == 332)
-        return RefusedBy(*reply);
+        return Error::refused(reply->text);
     if (reply->code != 230 && reply->code != 202)
-        return Error{Error::Code::Protocol, {}};
-    if (Status set = setUp(); !set)
-        return WithoutText(set.error());
-    return Status::success();
+        return Error::protocol(reply->text);
+    return setUp();
 }
 
 Status FtpClient::setUp() {
@@ -135,16 +139,23 @@ Status FtpClient::setUp() {
 
 Status FtpClient::ready() {
     if (m_closed)
-        return Error{Error::Code::Failed, {}};
+        return Error::failed();
     // One listing at a time: a command while one is open ends it.
-    if (m_openListing != nullptr)
-        m_openListing->close();
+    if (m_open) {
+        m_open->close();
+        m_open.reset();
+    }
+    if (m_statCandidate) {
+        const std::shared_ptr<FtpDataListing> candidate = std::move(m_statCandidate);
+        if (const ListingNames* names = candidate->completedNames())
+            checkStat(m_statCandidatePath, *names);
+    }
     return m_control.settle();
 }
 
 Status FtpClient::changeDirectory(const std::string& path) {
     if (path.empty() || IsUnsafeForCommand(path))
-        return Error{Error::Code::Invalid, {}};
+        return Error::invalid();
     if (Status ok = ready(); !ok)
         return ok;
     m_currentDirectory.reset();
@@ -152,7 +163,7 @@ Status FtpClient::changeDirectory(const std::string& path) {
     if (!reply)
         return reply.error();
     if (!reply->completion())
-        return RefusedBy(*reply);
+        return Error::refused(reply->text);
     return Status::success();
 }
 
@@ -160,12 +171,11 @@ Result<std::string> FtpClient::currentDirectory() {
     if (m_currentDirectory)
         return *m_currentDirectory;
     if (m_closed)
-        return Error{Error::Code::Failed, {}};
+        return Error::failed();
     // Asking now would mix PWD into the open listing's transfer; some servers read no command
     // before a transfer ends while we would wait for the answer.
-    if (m_openListing != nullptr)
-        return Error{Error::Code::Failed,
-                     "The current directory cannot be asked during a listing."};
+    if (m_open != nullptr && !m_open->ended())
+        return Error::failed("The current directory cannot be asked during a listing.");
     if (Status ok = ready(); !ok)
         return ok.error();
     Result<std::string> directory = askCurrentDirectory();
@@ -179,10 +189,10 @@ Result<std::string> FtpClient::askCurrentDirectory() {
     if (!reply)
         return reply.error();
     if (reply->code != 257)
-        return RefusedBy(*reply);
+        return Error::refused(reply->text);
     std::optional<std::string> path = ParsePwdReply(reply->text);
     if (!path)
-        return Error{Error::Code::Protocol, reply->text};
+        return Error::protocol(reply->text);
     return std::move(*path);
 }
 
@@ -195,7 +205,7 @@ std::string FtpClient::knownPlainDirectory() const {
 
 Result<std::unique_ptr<FtpListing>> FtpClient::openListing(const std::string& path) {
     if (IsUnsafeForCommand(path))
-        return Error{Error::Code::Invalid, {}};
+        return Error::invalid();
     if (Status ok = ready(); !ok)
         return ok.error();
     std::string argument = path;
@@ -210,121 +220,81 @@ Result<std::unique_ptr<FtpListing>> FtpClient::openListing(const std::string& pa
 
     // STAT is only used where MLSD is missing: MLSD's facts (exact types, sizes, and the
     // unique ids that let the walk notice linked loops) are worth the data connection.
-    std::optional<Result<std::unique_ptr<FtpClientListing>>> listing;
-    if (!m_features.mlsd && m_stat == StatUse::Trusted) {
-        const std::string statPath = argument.empty() ? knownPlainDirectory() : argument;
-        if (!statPath.empty())
-            listing = openStatListing(statPath);
+    std::shared_ptr<FtpClientListing> listing;
+    const std::string statPath = argument.empty() ? knownPlainDirectory() : argument;
+    if (!m_features.mlsd && m_stat == StatUse::Trusted && !statPath.empty()) {
+        Result<std::unique_ptr<FtpStatListing>> stat =
+            FtpStatListing::open(m_control, statPath, m_statHidesDotNames);
+        if (!stat)
+            return stat.error();
+        listing = std::move(*stat); // null: no listing in STAT's answer, LIST has to do
     }
-    if (!listing)
-        listing = openDataListing(argument);
-    if (!*listing)
-        return listing->error();
-    m_openListing = listing->value().get();
-    return std::unique_ptr<FtpListing>(std::move(listing->value()));
+    if (!listing) {
+        Result<std::shared_ptr<FtpClientListing>> data = openDataListing(argument);
+        if (!data)
+            return data.error();
+        listing = std::move(*data);
+    }
+    m_open = listing;
+    return std::unique_ptr<FtpListing>(
+        std::make_unique<ListingHandle>(std::weak_ptr<FtpListing>(listing)));
 }
 
-Result<std::unique_ptr<FtpClientListing>> FtpClient::openDataListing(const std::string& path) {
-    if (Status settled = m_control.settle(); !settled)
-        return settled.error();
+Result<std::shared_ptr<FtpClientListing>> FtpClient::openDataListing(const std::string& path) {
     const std::string_view verb = m_features.mlsd ? "MLSD" : "LIST";
-    Result<DataTransfer> transfer = m_data.open(m_control, verb, path);
+    Result<FtpTransfer> transfer = m_data.open(m_control, verb, path);
     // A server may offer MLST without understanding MLSD: LIST from then on.
-    if (!transfer && m_features.mlsd && transfer.error().code == Error::Code::Refused &&
-        (transfer.error().text.starts_with("500") || transfer.error().text.starts_with("502"))) {
+    if (!transfer && m_features.mlsd && transfer.error().code() == Error::Code::Refused &&
+        (transfer.error().serverReply().starts_with("500") ||
+         transfer.error().serverReply().starts_with("502"))) {
         m_features.mlsd = false;
         transfer = m_data.open(m_control, "LIST", path);
     }
     if (!transfer)
         return transfer.error();
 
-    std::string verifyPath;
-    if (!m_features.mlsd && m_stat == StatUse::Unknown)
-        verifyPath = path.empty() ? knownPlainDirectory() : path;
     const ListingFormat format = m_features.mlsd ? ListingFormat::Mlsd : ListingFormat::List;
-    return std::unique_ptr<FtpClientListing>(std::make_unique<FtpDataListing>(
-        m_control, std::move(*transfer), format, asOwner(), std::move(verifyPath)));
-}
-
-Result<std::unique_ptr<FtpClientListing>> FtpClient::openStatListing(const std::string& path) {
-    if (Status settled = m_control.settle(); !settled)
-        return settled.error();
-    if (Status sent = m_control.send("STAT", path); !sent)
-        return sent.error();
-    std::string line;
-    bool cut = false;
-    if (Status read = m_control.readLine(line, cut, DeadlineAfter(m_control.timeouts().reply));
-        !read)
-        return read.error();
-    const int code = LeadingReplyCode(line);
-    if (code == 0) {
-        m_control.markBroken();
-        return Error{Error::Code::Protocol, {}};
+    const std::string statPath = path.empty() ? knownPlainDirectory() : path;
+    const bool candidate = !m_features.mlsd && m_stat == StatUse::Unknown && !statPath.empty();
+    auto listing = std::make_shared<FtpDataListing>(std::move(*transfer), format, candidate);
+    if (candidate) {
+        m_statCandidate = listing;
+        m_statCandidatePath = statPath;
     }
-    const bool multiLine = line.size() > 3 && line[3] == '-';
-    if (IsStatListingCode(code))
-        return std::unique_ptr<FtpClientListing>(std::make_unique<FtpStatListing>(
-            m_control, multiLine ? code : 0, asOwner(), path, m_statHidesDotNames));
-    // Not a listing (550: not allowed, perhaps): the data connection has to do.
-    if (multiLine) {
-        m_control.expectRestOfReply(code);
-        if (Status settled = m_control.settle(); !settled)
-            return settled.error();
-    }
-    return openDataListing(path);
-}
-
-void FtpClient::listingClosed(const FtpListing& listing) {
-    if (m_openListing == &listing)
-        m_openListing = nullptr;
+    return std::shared_ptr<FtpClientListing>(std::move(listing));
 }
 
 // STAT with a path answers with a listing on many servers, and with the server's status on
 // others; taking the status for an empty listing would lose every result. So STAT is
 // trusted only after it listed the first non-empty directory of this connection as LIST did
 // (same names, same directory flags; names beginning with "." left out where this server's
-// LIST hides them); if not, it is never used on this connection. A STAT that later fails or
-// holds no listing line falls back to LIST for that directory.
-void FtpClient::dataListingCompleted(const std::string& path, const ListingNames& names) {
-    if (m_stat != StatUse::Unknown)
+// LIST hides them); if not, it is never used on this connection. A STAT that later holds no
+// listing line falls back to LIST for that directory.
+void FtpClient::checkStat(const std::string& path, const ListingNames& listNames) {
+    if (m_stat != StatUse::Unknown || listNames.empty())
         return;
-    const StatAgreement agreement = compareStat(path, names);
-    m_stat = agreement == StatAgreement::Differs ? StatUse::Rejected : StatUse::Trusted;
-    m_statHidesDotNames = agreement == StatAgreement::SameWithoutDotNames;
-}
-
-StatAgreement FtpClient::compareStat(const std::string& path, const ListingNames& names) {
-    constexpr StatAgreement differs = StatAgreement::Differs;
-    if (!m_control.settle() || !m_control.send("STAT", path))
-        return differs;
-    const Deadline deadline = DeadlineAfter(m_control.timeouts().reply);
-    std::string line;
-    bool cut = false;
-    if (!m_control.readLine(line, cut, deadline))
-        return differs;
-    const int code = LeadingReplyCode(line);
-    if (code == 0) {
-        m_control.markBroken();
-        return differs;
-    }
-    if (line.size() <= 3 || line[3] != '-')
-        return differs;
+    m_stat = StatUse::Rejected;
     ListingNames statNames;
-    for (;;) {
-        if (!m_control.readLine(line, cut, DeadlineAfter(m_control.timeouts().dataIdle)))
-            return differs;
-        if (!cut && ClosesReply(line, code))
-            break;
-        if (!cut)
-            statNames.add(ParseListLine(StatListingLine(line)));
+    Result<std::unique_ptr<FtpStatListing>> stat =
+        FtpStatListing::open(m_control, path, false, &statNames);
+    if (!stat || *stat == nullptr)
+        return;
+    for (ListingEntry entry; (*stat)->next(entry);) {
     }
-    return IsStatListingCode(code) ? CompareStatWithList(names, statNames) : differs;
+    (*stat)->close();
+    if (m_control.broken())
+        return;
+    const StatAgreement agreement = CompareStatWithList(listNames, statNames);
+    if (agreement == StatAgreement::Differs)
+        return;
+    m_stat = StatUse::Trusted;
+    m_statHidesDotNames = agreement == StatAgreement::SameWithoutDotNames;
 }
 
 Status FtpClient::retrieveFile(const std::string& remotePath, const std::string& localPath,
                                const TransferProgress& progress) {
     if (remotePath.empty() || IsUnsafeForCommand(remotePath))
-        return Error{Error::Code::Invalid, {}};
+        return Error::invalid();
     if (Status ok = ready(); !ok)
         return ok;
     std::uint64_t total = 0;
@@ -337,96 +307,36 @@ Status FtpClient::retrieveFile(const std::string& remotePath, const std::string&
 
     SocketFd file(::open(localPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (!file.valid())
-        return Error{Error::Code::Io, std::error_code(errno, std::generic_category()).message()};
-    Result<DataTransfer> transfer = m_data.open(m_control, "RETR", remotePath);
+        return Error::fromErrno(Error::Code::Io, errno);
+    Result<FtpTransfer> transfer = m_data.open(m_control, "RETR", remotePath);
     if (!transfer)
         return transfer.error();
-
-    SocketFd data = std::move(transfer->socket);
-    std::optional<FtpReply> closing;
-    if (transfer->finished())
-        closing = std::move(transfer->firstReply);
-    const CancelToken& cancel = m_control.cancelToken();
-    auto abandon = [&](Error error) -> Status {
-        data.reset();
-        if (!closing)
-            m_control.expectTransferEnd();
-        return error;
-    };
-
-    // Takes the next control reply; a failure said there ends the download, whatever the data
-    // connection still does.
-    auto readControlReply = [&]() -> Status {
-        Result<FtpReply> reply = m_control.readReply();
-        if (!reply)
-            return reply.error();
-        if (!reply->preliminary())
-            closing = std::move(*reply);
-        if (closing && !closing->completion())
-            return RefusedBy(*closing);
-        return Status::success();
-    };
 
     std::uint64_t done = 0;
     if (progress)
         progress(done, total);
     char buffer[receiveChunk];
     for (;;) {
-        if (cancel.cancelled())
-            return abandon(Error{Error::Code::Cancelled, {}});
-        if (!closing && m_control.hasBufferedInput()) {
-            if (Status replied = readControlReply(); !replied)
-                return replied;
-            continue;
-        }
-        pollfd fds[2] = {{data.get(), POLLIN, 0}, {m_control.fd(), POLLIN, 0}};
-        const std::size_t count = closing ? 1 : 2;
-        const WaitOutcome outcome =
-            WaitForEvents({fds, count}, DeadlineAfter(m_control.timeouts().dataIdle), cancel);
-        if (outcome != WaitOutcome::Ready)
-            return abandon(WaitError(outcome));
-        if (count == 2 && fds[1].revents != 0) {
-            if (Status replied = readControlReply(); !replied)
-                return replied;
-        }
-        if (fds[0].revents == 0)
-            continue;
-        Result<std::size_t> received =
-            ReceiveSome(data.get(), buffer, sizeof buffer,
-                        DeadlineAfter(m_control.timeouts().dataIdle), cancel);
+        Result<std::size_t> received = transfer->read(buffer, sizeof buffer);
         if (!received) {
-            // The server's reason beats the socket's, if it gives one.
-            data.reset();
-            Error error = received.error();
-            while (!closing) {
-                Result<FtpReply> reply = m_control.readReply();
-                if (!reply)
-                    return error;
-                if (!reply->preliminary())
-                    closing = std::move(*reply);
-            }
-            return closing->completion() ? Status(error) : Status(RefusedBy(*closing));
+            // After a broken data connection the server's reason beats the socket's.
+            if (received.error().code() != Error::Code::Network)
+                return received.error();
+            Status ended = transfer->finish();
+            return ended.ok() ? Status(received.error()) : ended;
         }
         if (*received == 0)
             break;
         if (Status written = WriteAll(file.get(), buffer, *received); !written)
-            return abandon(written.error());
+            return written;
         done += *received;
         if (progress)
             progress(done, total);
     }
-    data.reset();
-    while (!closing) {
-        Result<FtpReply> reply = m_control.readReply();
-        if (!reply)
-            return reply.error();
-        if (!reply->preliminary())
-            closing = std::move(*reply);
-    }
-    if (!closing->completion())
-        return RefusedBy(*closing);
+    if (Status ended = transfer->finish(); !ended)
+        return ended;
     if (::close(file.release()) != 0)
-        return Error{Error::Code::Io, std::error_code(errno, std::generic_category()).message()};
+        return Error::fromErrno(Error::Code::Io, errno);
     return Status::success();
 }
 
@@ -434,10 +344,8 @@ void FtpClient::close() {
     if (m_closed)
         return;
     m_closed = true;
-    if (m_openListing != nullptr) {
-        m_openListing->detach();
-        m_openListing = nullptr;
-    }
+    m_open.reset();
+    m_statCandidate.reset();
     m_control.quitAndClose(std::min(quitWait, m_control.timeouts().reply));
 }
 

@@ -7,19 +7,22 @@
 // One thread at a time; every wait ends at its timeout or at once when the token is cancelled.
 
 #include "search/FtpClientListing.h"
+#include "search/FtpConnector.h"
 #include "search/FtpControlChannel.h"
 #include "search/FtpDataConnector.h"
 #include "search/FtpFeatures.h"
-#include "search/FtpSession.h"
-#include "search/ListingNames.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace zozevor {
 
-class FtpClient final : public FtpClientConnection, private ListingOwner {
+class FtpDataListing;
+class ListingNames;
+
+class FtpClient final : public FtpClientConnection {
 public:
     // control: connected to peer from local.
     FtpClient(SocketFd control, const SocketAddress& peer, const SocketAddress& local, bool passive,
@@ -29,7 +32,7 @@ public:
     FtpClient& operator=(const FtpClient&) = delete;
 
     // Reads the greeting, logs in (empty user and password: anonymously) and asks what the
-    // server offers. On failure the Error text is the server's refusal as sent, else empty.
+    // server offers. A refusal is Refused with the server's reply as sent.
     Status logIn(const std::string& user, const std::string& password);
 
     Status changeDirectory(const std::string& path) override;
@@ -44,15 +47,12 @@ public:
 private:
     enum class StatUse { Unknown, Trusted, Rejected };
 
-    void listingClosed(const FtpListing& listing) override;
-    void dataListingCompleted(const std::string& path, const ListingNames& names) override;
-    Result<std::unique_ptr<FtpClientListing>> openDataListing(const std::string& path) override;
-
-    ListingOwner* asOwner() { return this; }
+    // Before every command: ends the open listing, runs the STAT check it made due, and reads
+    // what earlier transfers still owe, so that the next reply is the command's own.
     Status ready();
     Status setUp();
-    Result<std::unique_ptr<FtpClientListing>> openStatListing(const std::string& path);
-    StatAgreement compareStat(const std::string& path, const ListingNames& names);
+    Result<std::shared_ptr<FtpClientListing>> openDataListing(const std::string& path);
+    void checkStat(const std::string& path, const ListingNames& listNames);
     Result<std::string> askCurrentDirectory();
     std::string knownPlainDirectory() const;
 
@@ -62,7 +62,11 @@ private:
     StatUse m_stat = StatUse::Unknown;
     bool m_statHidesDotNames = false;
     std::optional<Result<std::string>> m_currentDirectory;
-    FtpClientListing* m_openListing = nullptr;
+    // The listing handed out last; the walk holds it only weakly, so ending it here is final.
+    std::shared_ptr<FtpClientListing> m_open;
+    // A LIST listing to compare with STAT's listing of the same path once it has ended.
+    std::shared_ptr<FtpDataListing> m_statCandidate;
+    std::string m_statCandidatePath;
     bool m_closed = false;
 };
 

@@ -10,7 +10,8 @@
 
 namespace zozevor {
 
-// An open listing of one directory. Only one listing is open on a connection at a time.
+// An open listing of one directory: a reader that hands out entries and decides nothing. Only
+// one listing is open on a connection at a time; the connection's next command ends it.
 class FtpListing {
 public:
     virtual ~FtpListing() = default;
@@ -28,11 +29,13 @@ public:
 class FtpConnection {
 public:
     virtual ~FtpConnection() = default;
+    // Refused with the server's reply when it will not change there.
     virtual Status changeDirectory(const std::string& path) = 0;
     // The server's name for the current directory (257 reply, doubled quotes undone).
     virtual Result<std::string> currentDirectory() = 0;
     // A listing of the directory named by path, or of the current directory when path is empty.
-    // Fails when the directory cannot be listed (450/550) or the path cannot be sent safely.
+    // Refused when the directory cannot be listed (450/550), Invalid when the path cannot be
+    // sent safely; any other error means the connection itself failed.
     virtual Result<std::unique_ptr<FtpListing>> openListing(const std::string& path) = 0;
     // Says goodbye and releases the connection. Safe to call twice.
     virtual void close() = 0;

@@ -32,9 +32,9 @@ Error FtpControlChannel::fail(Error error) {
 
 Status FtpControlChannel::send(std::string_view verb, std::string_view argument) {
     if (IsUnsafeForCommand(verb) || IsUnsafeForCommand(argument))
-        return Error{Error::Code::Invalid, {}};
+        return Error::invalid();
     if (m_broken || !m_socket.valid())
-        return Error{Error::Code::Network, {}};
+        return Error::network();
     std::string line;
     line.reserve(verb.size() + argument.size() + 3);
     line.append(verb);
@@ -54,14 +54,14 @@ Status FtpControlChannel::receiveMore(Deadline deadline) {
     if (!received)
         return fail(received.error());
     if (*received == 0)
-        return fail(Error{Error::Code::Network, "The server closed the connection."});
+        return fail(Error::network("The server closed the connection."));
     m_lines.append(std::string_view(buffer, *received));
     return Status::success();
 }
 
 Status FtpControlChannel::readLine(std::string& line, bool& cut, Deadline deadline) {
     if (m_broken || !m_socket.valid())
-        return Error{Error::Code::Network, {}};
+        return Error::network();
     while (!m_lines.nextLine(line, cut)) {
         if (Status more = receiveMore(deadline); !more)
             return more;
@@ -74,7 +74,7 @@ Result<FtpReply> FtpControlChannel::readReply() {
 }
 
 Result<FtpReply> FtpControlChannel::readReply(Deadline deadline) {
-    FtpReplyAssembler assembler(maxLine, maxLines);
+    FtpReplyAssembler assembler(kMaxLineLength, kMaxReplyLines);
     bool started = false;
     for (;;) {
         bool cut = false;
@@ -88,7 +88,7 @@ Result<FtpReply> FtpControlChannel::readReply(Deadline deadline) {
         case FtpReplyAssembler::Step::Complete:
             return assembler.reply();
         case FtpReplyAssembler::Step::Malformed:
-            return fail(Error{Error::Code::Protocol, {}});
+            return fail(Error::protocol());
         case FtpReplyAssembler::Step::NeedMore:
             break;
         }

@@ -7,9 +7,10 @@
 
 #include "common/Result.h"
 #include "search/CancelToken.h"
+#include "search/FtpLimits.h"
 #include "search/FtpReplies.h"
-#include "search/FtpSession.h"
 #include "search/LineSplitter.h"
+#include "search/SearchOptions.h"
 #include "search/Socket.h"
 
 #include <string>
@@ -19,10 +20,6 @@ namespace zozevor {
 
 class FtpControlChannel {
 public:
-    // Longest reply line kept, and most lines kept of one reply.
-    static constexpr std::size_t maxLine = 8192;
-    static constexpr std::size_t maxLines = 1000;
-
     FtpControlChannel(SocketFd socket, const FtpTimeouts& timeouts, const CancelToken& cancel);
 
     int fd() const { return m_socket.get(); }
@@ -63,7 +60,7 @@ private:
     SocketFd m_socket;
     FtpTimeouts m_timeouts;
     const CancelToken& m_cancel;
-    LineSplitter m_lines{maxLine};
+    LineSplitter m_lines{kMaxLineLength};
     std::string m_line;
     int m_pendingTransferEnds = 0;
     int m_pendingReplyCode = 0;

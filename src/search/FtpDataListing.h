@@ -1,14 +1,15 @@
 #pragma once
-// A directory listing (MLSD or LIST) read from a data connection as it arrives: entries are
+// A directory listing (MLSD or LIST) read from a data transfer as it arrives: entries are
 // parsed on demand, nothing holds the whole listing, and over-long lines are skipped rather
-// than kept. The thread that owns the connection calls it.
+// than kept. It only reads; the connection that opened it decides what follows from it.
+// The thread that owns the connection calls it.
 
 #include "search/FtpClientListing.h"
-#include "search/FtpControlChannel.h"
-#include "search/FtpDataConnector.h"
+#include "search/FtpTransfer.h"
 #include "search/LineSplitter.h"
 #include "search/ListingNames.h"
 
+#include <optional>
 #include <string>
 
 namespace zozevor {
@@ -17,39 +18,32 @@ enum class ListingFormat { Mlsd, List };
 
 class FtpDataListing final : public FtpClientListing {
 public:
-    // Longest listing line read; longer ones are skipped (no file name is that long).
-    static constexpr std::size_t maxLine = 8192;
-
-    // verifyPath: when not empty, the delivered entries are recorded and handed to the owner
-    // with this path once the listing ended successfully.
-    FtpDataListing(FtpControlChannel& control, DataTransfer transfer, ListingFormat format,
-                   ListingOwner* owner, std::string verifyPath);
+    // recordNames: every entry read is also recorded, for completedNames().
+    FtpDataListing(FtpTransfer transfer, ListingFormat format, bool recordNames);
     ~FtpDataListing() override;
 
     bool next(ListingEntry& entry) override;
     void close() override;
     std::string notice() const override { return m_notice; }
-    void detach() override;
+    bool ended() const override { return m_done; }
+
+    // The recorded names, when the listing was read to its successful end and the server did
+    // not say it cut it short; else nothing.
+    const ListingNames* completedNames() const;
 
 private:
     bool take(const std::string& line, bool cut, ListingEntry& entry);
-    bool readMore();
-    bool takeClosingReply();
-    void finish();
-    void stop();
+    void end(bool failed);
 
-    FtpControlChannel* m_control;
-    ListingOwner* m_owner;
-    SocketFd m_data;
+    FtpTransfer m_transfer;
     ListingFormat m_format;
-    std::string m_verifyPath;
-    ListingNames m_names;
-    LineSplitter m_lines{maxLine};
+    std::optional<ListingNames> m_names;
+    LineSplitter m_lines;
     std::string m_line;
-    bool m_closingReceived;
     bool m_dataEnded = false;
     bool m_dataFailed = false;
     bool m_done = false;
+    bool m_complete = false;
     std::string m_notice;
 };
 

@@ -3,6 +3,8 @@
 // passive-mode replies and the current directory reply. No sockets, no state beyond the
 // assembler's own.
 
+#include "search/FtpLimits.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -28,7 +30,8 @@ struct FtpReply {
 // its first maxLines lines, so a hostile server cannot grow memory without bound.
 class FtpReplyAssembler {
 public:
-    explicit FtpReplyAssembler(std::size_t maxLine = 8192, std::size_t maxLines = 1000);
+    explicit FtpReplyAssembler(std::size_t maxLine = kMaxLineLength,
+                               std::size_t maxLines = kMaxReplyLines);
     enum class Step { NeedMore, Complete, Malformed };
     // Feeds one line (line end removed). Complete: reply() holds the finished reply.
     // Malformed: the first line of a reply did not start with three digits.

@@ -64,7 +64,7 @@ void* RunLookup(void* argument) {
 }
 
 Error LookupError(int status) {
-    return Error{Error::Code::Network, ::gai_strerror(status)};
+    return Error::network(::gai_strerror(status));
 }
 
 } // namespace
@@ -73,9 +73,9 @@ Result<std::vector<SocketAddress>> ResolveHost(const std::string& host, std::uin
                                                std::chrono::milliseconds timeout,
                                                const CancelToken& cancel) {
     if (cancel.cancelled())
-        return Error{Error::Code::Cancelled, {}};
+        return Error::cancelled();
     if (host.empty() || host.find('\0') != std::string::npos)
-        return Error{Error::Code::Invalid, {}};
+        return Error::invalid();
     const std::string service = std::to_string(port);
 
     std::vector<SocketAddress> addresses;
@@ -88,11 +88,11 @@ Result<std::vector<SocketAddress>> ResolveHost(const std::string& host, std::uin
     lookup->service = service;
     lookup->doneFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (lookup->doneFd < 0)
-        return SystemError(errno);
+        return Error::fromErrno(Error::Code::Network, errno);
 
     pthread_attr_t attributes;
     if (::pthread_attr_init(&attributes) != 0)
-        return Error{Error::Code::Failed, "cannot start a name look-up"};
+        return Error::failed("cannot start a name look-up");
     ::pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
     auto* threadShare = new std::shared_ptr<Lookup>(lookup);
     pthread_t thread;
@@ -100,7 +100,7 @@ Result<std::vector<SocketAddress>> ResolveHost(const std::string& host, std::uin
     ::pthread_attr_destroy(&attributes);
     if (started != 0) {
         delete threadShare;
-        return SystemError(started);
+        return Error::fromErrno(Error::Code::Network, started);
     }
 
     pollfd done{lookup->doneFd, POLLIN, 0};

@@ -1,5 +1,7 @@
 #include "search/ListingParser.h"
 
+#include "common/AsciiText.h"
+
 #include <algorithm>
 #include <array>
 #include <cstddef>
@@ -33,25 +35,6 @@ bool IsAllDigits(std::string_view text) {
             return false;
     }
     return true;
-}
-
-char ToLowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// lower must already be lower case; only ASCII letters fold, other bytes compare as they are.
-bool EqualsIgnoringCase(std::string_view text, std::string_view lower) {
-    if (text.size() != lower.size())
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (ToLowerAscii(text[i]) != lower[i])
-            return false;
-    }
-    return true;
-}
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view lower) {
-    return text.size() >= lower.size() && EqualsIgnoringCase(text.substr(0, lower.size()), lower);
 }
 
 // Plain decimal digits; nothing on any other byte or when the value does not fit 64 bits.

@@ -22,6 +22,15 @@ inline std::string finishedOnServer(std::string_view serverText) {
 inline std::string abortedOnServer(std::string_view serverText) {
     return "Search aborted on server " + std::string(serverText) + "!";
 }
+inline std::string startFolderMissing(std::string_view serverText, std::string_view folder) {
+    return "Can't open the folder " + std::string(folder) + " on server " +
+           std::string(serverText) + "!";
+}
+// where: what the connection was doing ("while listing /pub").
+inline std::string connectionLost(std::string_view serverText, std::string_view where) {
+    return "Lost the connection to server " + std::string(serverText) + " " + std::string(where) +
+           "!";
+}
 inline constexpr std::string_view kSearchStarted = "Search started";
 inline std::string searchFinished(std::size_t files) {
     return "Search finished, " + std::to_string(files) + " files found!";

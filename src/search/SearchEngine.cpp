@@ -17,8 +17,9 @@ struct SearchEngine::Run {
     std::string pattern;
     std::vector<std::string> entries;
     CancelToken cancel;
-    std::atomic<std::size_t> live{0};  // workers not yet counted off
-    std::atomic<bool> finished{false}; // finishRun has returned
+    std::vector<ServerOutcome> outcomes; // each written by its own worker only
+    std::atomic<std::size_t> live{0};    // workers not yet counted off
+    std::atomic<bool> finished{false};   // finishRun has returned
     std::thread launcher;
     std::vector<std::thread> workers; // filled by the launcher only; read once it is joined
 };
@@ -32,48 +33,44 @@ std::string threadStartFailure(const std::string& entry, const std::system_error
 
 } // namespace
 
-SearchEngine::SearchEngine(FtpConnector& connector, SearchSink& sink, EngineOptions options)
+SearchEngine::SearchEngine(FtpConnector& connector, SearchSink& sink, SearchOptions options)
     : m_connector(connector), m_sink(sink), m_options(options) {}
 
 SearchEngine::~SearchEngine() {
     shutdown();
 }
 
-RunId SearchEngine::startRun(const std::string& pattern, const std::vector<std::string>& entries) {
+Result<RunId> SearchEngine::startRun(const std::string& pattern,
+                                     const std::vector<std::string>& entries) {
     std::vector<std::shared_ptr<Run>> finished;
-    std::shared_ptr<Run> run;
-    bool launched = true;
-    std::string failure;
+    RunId id = 0;
     {
         std::lock_guard lock(m_mutex);
         if (m_shutDown)
-            return 0;
+            return Error::failed("The search engine has shut down.");
         finished = takeFinishedRuns();
-        run = std::make_shared<Run>();
+        auto run = std::make_shared<Run>();
         run->id = m_nextRun++;
         run->pattern = pattern;
         run->entries = entries;
+        run->outcomes.assign(entries.size(), ServerOutcome::Stopped);
         // Counted before the first worker starts, so a worker that fails at once cannot end
         // the run while others are still to start.
         run->live.store(entries.size());
         run->workers.reserve(entries.size());
         try {
+            // The sink hears of the run on this thread and the workers' only, so a caller on
+            // the sink's own thread has the id before any call of the run reaches it.
             run->launcher = std::thread([this, r = run.get()] { launchWorkers(*r); });
         } catch (const std::system_error& error) {
-            launched = false;
-            failure = std::string("Can't start the search: ") + error.what();
+            return Error::failed(std::string("Can't start the search: ") + error.what());
         }
-        m_runs.push_back(run);
+        id = run->id;
+        m_runs.push_back(std::move(run));
     }
     for (const std::shared_ptr<Run>& old : finished)
         joinThreads(*old);
-    if (!launched) {
-        m_sink.appendMessage(run->id, failure);
-        run->live.store(0);
-        m_sink.finishRun(run->id);
-        run->finished.store(true);
-    }
-    return run->id;
+    return id;
 }
 
 void SearchEngine::stopRun(RunId id) {
@@ -98,7 +95,7 @@ void SearchEngine::shutdown() {
 
 void SearchEngine::launchWorkers(Run& run) {
     if (run.entries.empty()) {
-        m_sink.finishRun(run.id);
+        m_sink.finishRun(run.id, run.outcomes);
         run.finished.store(true);
         return;
     }
@@ -111,18 +108,16 @@ void SearchEngine::launchWorkers(Run& run) {
             run.workers.emplace_back([this, &run, i] { runWorker(run, i); });
         } catch (const std::system_error& error) {
             m_sink.appendMessage(run.id, threadStartFailure(run.entries[i], error));
+            run.outcomes[i] = ServerOutcome::CouldNotConnect;
             countOffWorker(run);
         }
     }
 }
 
 void SearchEngine::runWorker(Run& run, std::size_t index) {
-    WorkerSettings settings;
-    settings.port = m_options.port;
-    settings.walk.maxDepth = m_options.maxDepth;
-    ServerWorker worker(m_connector, m_sink, run.id, run.cancel, m_passive, settings, run.pattern,
+    ServerWorker worker(m_connector, m_sink, run.id, run.cancel, m_passive, m_options, run.pattern,
                         run.entries[index]);
-    worker.run();
+    run.outcomes[index] = worker.run();
     countOffWorker(run);
 }
 
@@ -131,7 +126,7 @@ void SearchEngine::countOffWorker(Run& run) {
     // worker has made its last sink call before its own decrement.
     if (run.live.fetch_sub(1, std::memory_order_acq_rel) != 1)
         return;
-    m_sink.finishRun(run.id);
+    m_sink.finishRun(run.id, run.outcomes);
     run.finished.store(true, std::memory_order_release);
 }
 

@@ -2,7 +2,9 @@
 // Search run control: one worker thread per server entry, each run with its own cancellation,
 // so a worker of a stopped run can never add to, or end, a later run.
 
-#include "search/FtpSession.h"
+#include "common/Result.h"
+#include "search/FtpConnector.h"
+#include "search/SearchOptions.h"
 #include "search/SearchSink.h"
 
 #include <atomic>
@@ -15,19 +17,13 @@
 
 namespace zozevor {
 
-struct EngineOptions {
-    std::uint16_t port = 21;
-    std::chrono::milliseconds startPause{100}; // between the starts of a run's workers
-    std::size_t maxDepth = 100;                // directories below the start directory
-};
-
 // Any thread may call it (in practice the window's, or the command line's main thread). Only
 // shutdown() waits; everything else returns at once: the pauses between starts and all FTP
 // work run on threads of the engine.
 class SearchEngine {
 public:
     // The connector and the sink must outlive the engine.
-    SearchEngine(FtpConnector& connector, SearchSink& sink, EngineOptions options = {});
+    SearchEngine(FtpConnector& connector, SearchSink& sink, SearchOptions options = {});
     // Cancels every run and waits for its threads (they wind down at once).
     ~SearchEngine();
     SearchEngine(const SearchEngine&) = delete;
@@ -37,14 +33,13 @@ public:
     void setPassiveMode(bool passive) { m_passive.store(passive); }
     bool passiveMode() const { return m_passive.load(); }
 
-    // Starts a run over the entries, in order, m_options.startPause apart; returns at once.
+    // Starts a run over the entries, in order, startPause apart; returns at once, and the
+    // sink hears of the run only on the engine's threads, never before this has returned.
     // The run counts all its workers before the first starts, and every worker is counted off
     // on every path (also when its thread cannot be started), so finishRun always comes.
-    // The sink hears of the run only on the engine's threads, with one exception: when not
-    // even the run's own thread can be started, a line saying so and finishRun reach the sink
-    // on the caller's thread before this returns. After shutdown() nothing is started and 0
-    // is returned.
-    RunId startRun(const std::string& pattern, const std::vector<std::string>& entries);
+    // Fails, and nothing of the run reaches the sink, when not even the run's own thread can
+    // be started, or after shutdown().
+    Result<RunId> startRun(const std::string& pattern, const std::vector<std::string>& entries);
     // Asks the run's workers to stop; returns at once. Unknown or ended runs are ignored.
     void stopRun(RunId run);
     // Stops every run and waits for every thread of the engine.
@@ -61,7 +56,7 @@ private:
 
     FtpConnector& m_connector;
     SearchSink& m_sink;
-    EngineOptions m_options;
+    SearchOptions m_options;
     std::atomic<bool> m_passive{true};
     std::mutex m_mutex;
     std::vector<std::shared_ptr<Run>> m_runs; // started and not yet joined

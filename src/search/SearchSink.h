@@ -5,10 +5,21 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zozevor {
 
 using RunId = std::uint64_t;
+
+// How the search of one server ended.
+enum class ServerOutcome {
+    Searched,           // walked to the end
+    Stopped,            // a stop ended it
+    CouldNotConnect,    // no connection, or it failed before the log-in was through
+    LoginRefused,       // the server refused the log-in
+    ConnectionLost,     // the connection failed after the log-in
+    StartFolderMissing, // the entry's start folder could not be entered
+};
 
 class SearchSink {
 public:
@@ -18,9 +29,10 @@ public:
     // One match. The run may have been stopped meanwhile: the sink decides on its own thread
     // whether a row of that run still belongs to what it shows.
     virtual void addResultRow(RunId run, const std::string& location, std::uint64_t size) = 0;
-    // The run's last worker has ended. Called exactly once per run, after every other call of
-    // that run, whether it ended by itself or by a stop, also when every server failed.
-    virtual void finishRun(RunId run) = 0;
+    // The run's last worker has ended; outcomes has one value per entry of the run, in the
+    // entries' order. Called exactly once per run, after every other call of that run, whether
+    // it ended by itself or by a stop, also when every server failed.
+    virtual void finishRun(RunId run, const std::vector<ServerOutcome>& outcomes) = 0;
 };
 
 } // namespace zozevor

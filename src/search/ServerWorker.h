@@ -5,32 +5,26 @@
 // Passive mode option) is safe to use from any thread.
 
 #include "search/CancelToken.h"
-#include "search/DirectoryWalk.h"
-#include "search/FtpSession.h"
+#include "search/FtpConnector.h"
+#include "search/SearchOptions.h"
 #include "search/SearchSink.h"
 
 #include <atomic>
-#include <cstdint>
 #include <string>
 
 namespace zozevor {
 
-struct WorkerSettings {
-    std::uint16_t port = 21;
-    WalkOptions walk;
-};
-
 class ServerWorker {
 public:
-    // The worker keeps its own copies of the pattern and the entry. The token and the option
-    // must outlive run().
+    // The worker keeps its own copies of the pattern and the entry. The token, the option and
+    // the search options must outlive run().
     ServerWorker(FtpConnector& connector, SearchSink& sink, RunId run, const CancelToken& cancel,
-                 const std::atomic<bool>& passiveMode, WorkerSettings settings, std::string pattern,
-                 std::string entry);
+                 const std::atomic<bool>& passiveMode, const SearchOptions& options,
+                 std::string pattern, std::string entry);
 
     // Every step but the run's finishing step, which the caller takes when this returns.
     // Every path returns: a failed log-in, a stop, a finished walk.
-    void run();
+    ServerOutcome run();
 
 private:
     FtpConnector& m_connector;
@@ -38,7 +32,7 @@ private:
     RunId m_run;
     const CancelToken& m_cancel;
     const std::atomic<bool>& m_passiveMode;
-    WorkerSettings m_settings;
+    const SearchOptions& m_options;
     std::string m_pattern;
     std::string m_entry;
 };

@@ -7,7 +7,6 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace zozevor {
@@ -70,27 +69,23 @@ WaitOutcome WaitForEvents(std::span<pollfd> fds, Deadline deadline, const Cancel
 Error WaitError(WaitOutcome outcome) {
     switch (outcome) {
     case WaitOutcome::Timeout:
-        return Error{Error::Code::Timeout, {}};
+        return Error::timeout();
     case WaitOutcome::Cancelled:
-        return Error{Error::Code::Cancelled, {}};
+        return Error::cancelled();
     default:
-        return Error{Error::Code::Network, {}};
+        return Error::network();
     }
-}
-
-Error SystemError(int error) {
-    return Error{Error::Code::Network, std::error_code(error, std::generic_category()).message()};
 }
 
 Result<SocketFd> StartConnect(const SocketAddress& address) {
     SocketFd socket(::socket(address.family(), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!socket.valid())
-        return SystemError(errno);
+        return Error::fromErrno(Error::Code::Network, errno);
     // Commands and replies are small and each waits for the other: never hold one back.
     const int one = 1;
     ::setsockopt(socket.get(), IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     if (::connect(socket.get(), address.get(), address.length()) != 0 && errno != EINPROGRESS)
-        return SystemError(errno);
+        return Error::fromErrno(Error::Code::Network, errno);
     return socket;
 }
 
@@ -98,9 +93,9 @@ Status FinishConnect(const SocketFd& socket) {
     int error = 0;
     socklen_t length = sizeof error;
     if (::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &error, &length) != 0)
-        return SystemError(errno);
+        return Error::fromErrno(Error::Code::Network, errno);
     if (error != 0)
-        return SystemError(error);
+        return Error::fromErrno(Error::Code::Network, error);
     return Status::success();
 }
 
@@ -121,10 +116,10 @@ Result<SocketFd> ConnectSocket(const SocketAddress& address, Deadline deadline,
 Result<SocketFd> ListenOn(const SocketAddress& address) {
     SocketFd socket(::socket(address.family(), SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (!socket.valid())
-        return SystemError(errno);
+        return Error::fromErrno(Error::Code::Network, errno);
     if (::bind(socket.get(), address.get(), address.length()) != 0 ||
         ::listen(socket.get(), 1) != 0)
-        return SystemError(errno);
+        return Error::fromErrno(Error::Code::Network, errno);
     return socket;
 }
 
@@ -136,7 +131,7 @@ Result<SocketFd> AcceptConnection(const SocketFd& listener, SocketAddress& peer)
     if (!socket.valid()) {
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED)
             return SocketFd();
-        return SystemError(errno);
+        return Error::fromErrno(Error::Code::Network, errno);
     }
     peer = SocketAddress(reinterpret_cast<const sockaddr*>(&storage), length);
     return socket;
@@ -153,7 +148,7 @@ Status SendAll(int fd, std::string_view data, Deadline deadline, const CancelTok
         if (sent < 0 && errno == EINTR)
             continue;
         if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
-            return SystemError(errno);
+            return Error::fromErrno(Error::Code::Network, errno);
         pollfd writable{fd, POLLOUT, 0};
         const WaitOutcome outcome = WaitForEvents({&writable, 1}, deadline, cancel);
         if (outcome != WaitOutcome::Ready)
@@ -177,7 +172,7 @@ Result<std::size_t> ReceiveSome(int fd, char* buffer, std::size_t size, Deadline
         if (errno == EINTR)
             continue;
         if (errno != EAGAIN && errno != EWOULDBLOCK)
-            return SystemError(errno);
+            return Error::fromErrno(Error::Code::Network, errno);
         pollfd readable{fd, POLLIN, 0};
         const WaitOutcome outcome = WaitForEvents({&readable, 1}, deadline, cancel);
         if (outcome != WaitOutcome::Ready)

@@ -48,8 +48,6 @@ enum class WaitOutcome { Ready, Timeout, Cancelled, Failed };
 WaitOutcome WaitForEvents(std::span<pollfd> fds, Deadline deadline, const CancelToken& cancel);
 // The error that ends a wait which did not get Ready (empty text: nothing for users to read).
 Error WaitError(WaitOutcome outcome);
-// An Error of code Network carrying the system's reason for errno value error.
-Error SystemError(int error);
 
 // A non-blocking socket with a connect to address under way (or already done).
 Result<SocketFd> StartConnect(const SocketAddress& address);

@@ -4,17 +4,8 @@
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
-#include <system_error>
 
 namespace zozevor {
-
-namespace {
-
-Error SystemError(int error) {
-    return Error{Error::Code::Network, std::error_code(error, std::generic_category()).message()};
-}
-
-} // namespace
 
 SocketAddress::SocketAddress(const sockaddr* address, socklen_t length) {
     if (address == nullptr)
@@ -32,10 +23,10 @@ Result<SocketAddress> SocketAddress::peerOf(int fd) {
     sockaddr_storage storage{};
     socklen_t length = sizeof storage;
     if (::getpeername(fd, reinterpret_cast<sockaddr*>(&storage), &length) != 0)
-        return SystemError(errno);
+        return Error::fromErrno(Error::Code::Network, errno);
     SocketAddress address(reinterpret_cast<const sockaddr*>(&storage), length);
     if (address.empty())
-        return Error{Error::Code::Network, "unsupported address family"};
+        return Error::network("unsupported address family");
     return address;
 }
 
@@ -43,10 +34,10 @@ Result<SocketAddress> SocketAddress::localOf(int fd) {
     sockaddr_storage storage{};
     socklen_t length = sizeof storage;
     if (::getsockname(fd, reinterpret_cast<sockaddr*>(&storage), &length) != 0)
-        return SystemError(errno);
+        return Error::fromErrno(Error::Code::Network, errno);
     SocketAddress address(reinterpret_cast<const sockaddr*>(&storage), length);
     if (address.empty())
-        return Error{Error::Code::Network, "unsupported address family"};
+        return Error::network("unsupported address family");
     return address;
 }
 

@@ -51,10 +51,9 @@ Status CheckServerEntryLength(std::string_view entry) {
     const bool plainAscii = std::all_of(
         entry.begin(), entry.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     const std::string unit = plainAscii ? " characters" : " bytes";
-    return Status::failure(Error::Code::Invalid,
-                           "The FTP server address is " + std::to_string(entry.size()) + unit +
-                               " long; at most " + std::to_string(kMaxServerEntryLength) + unit +
-                               " are allowed.");
+    return Error::invalid("The FTP server address is " + std::to_string(entry.size()) + unit +
+                          " long; at most " + std::to_string(kMaxServerEntryLength) + unit +
+                          " are allowed.");
 }
 
 } // namespace zozevor

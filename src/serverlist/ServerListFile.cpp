@@ -12,12 +12,8 @@ namespace zozevor {
 
 namespace {
 
-std::string systemReason(int error) {
-    return std::strerror(error);
-}
-
 Status ioFailure(const std::string& what, int error) {
-    return Status::failure(Error::Code::Io, what + ": " + systemReason(error));
+    return Error::io(what + ": " + SystemErrorText(error));
 }
 
 } // namespace
@@ -51,13 +47,13 @@ std::vector<std::string> ParseServerList(std::string_view bytes) {
 Result<std::string> ReadWholeFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        return Error{Error::Code::Io, path + ": " + systemReason(errno)};
+        return Error::io(path + ": " + SystemErrorText(errno));
     // Linux opens a folder for reading, and its first read fails: that would read as an empty
     // list and replace the user's list with nothing. A folder is no file that can be opened.
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
         ::close(fd);
-        return Error{Error::Code::Io, path + ": " + systemReason(EISDIR)};
+        return Error::io(path + ": " + SystemErrorText(EISDIR));
     }
     std::string bytes;
     char buffer[65536];
@@ -106,8 +102,8 @@ Status SaveServerList(const std::string& path, const std::vector<std::string>& e
     for (std::size_t i = 0; i < entries.size(); ++i) {
         const std::string problem = ServerListEntryProblem(entries[i]);
         if (!problem.empty())
-            return Status::failure(Error::Code::Invalid, "Entry " + std::to_string(i + 1) +
-                                                             " can't be saved: " + problem + ".");
+            return Error::invalid("Entry " + std::to_string(i + 1) + " can't be saved: " + problem +
+                                  ".");
     }
 
     // Replace what the link points to, not the link itself.

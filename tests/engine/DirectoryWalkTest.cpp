@@ -30,7 +30,7 @@ public:
     void appendMessage(const std::string& line) override { messages.push_back(line); }
 };
 
-struct WalkOutcome {
+struct WalkRecord {
     std::vector<std::string> rows;
     std::vector<std::string> messages;
     std::vector<std::string> log;
@@ -47,8 +47,8 @@ struct WalkOutcome {
 };
 
 // Walks the tree as server h; cancelAt names the connection event at which Stop is pressed.
-WalkOutcome Walk(const FakeTree& tree, const std::string& pattern = "*",
-                 const WalkOptions& options = {}, const std::string& cancelAt = {}) {
+WalkRecord Walk(const FakeTree& tree, const std::string& pattern = "*",
+                const WalkLimits& options = {}, const std::string& cancelAt = {}) {
     CancelToken cancel;
     FakeConnection connection(tree);
     connection.onEvent = [&](const std::string& event) {
@@ -74,7 +74,7 @@ FakeTree SmallTree() {
 }
 
 TEST(DirectoryWalk, ReportsEachDirectoryBeforeDescendingInListingOrder) {
-    const WalkOutcome walk = Walk(SmallTree());
+    const WalkRecord walk = Walk(SmallTree());
     EXPECT_THAT(walk.rows,
                 ElementsAre("h/a.txt 10", "h/b.zip 5368709120", "h/.hidden 0", "h/. 0", "h/.. 0",
                             "h/pub/x.txt 1", "h/pub/y.c 2", "h/pub/sub/deep.txt 3",
@@ -88,7 +88,7 @@ TEST(DirectoryWalk, ReportsEachDirectoryBeforeDescendingInListingOrder) {
 }
 
 TEST(DirectoryWalk, MatchesFileNamesOnlyAgainstThePattern) {
-    const WalkOutcome walk = Walk(SmallTree(), "*.txt");
+    const WalkRecord walk = Walk(SmallTree(), "*.txt");
     // The directory docs.txt is entered but not reported; the dot-directory .hidden is
     // reported like a file when it matches, and never entered.
     EXPECT_THAT(walk.rows, ElementsAre("h/a.txt 10", "h/pub/x.txt 1", "h/pub/sub/deep.txt 3",
@@ -102,7 +102,7 @@ TEST(DirectoryWalk, NeverEntersLinksEvenWhenTheyPointAtDirectories) {
     link.isLink = true;
     tree.directories["/"] = {{link, File("z", 7)}};
     tree.directories["/up"] = {{File("never", 1)}};
-    const WalkOutcome walk = Walk(tree);
+    const WalkRecord walk = Walk(tree);
     EXPECT_THAT(walk.rows, ElementsAre("h/up 0", "h/z 7"));
     EXPECT_THAT(walk.listings(), ElementsAre("/"));
 }
@@ -112,7 +112,7 @@ TEST(DirectoryWalk, SkipsDirectoriesThatCannotBeListedAndWalksTheirSiblings) {
     tree.directories["/"] = {{Dir("denied"), Dir("gone"), Dir("ok"), File("r.txt")}};
     tree.directories["/denied"] = {{File("no.txt")}, false};
     tree.directories["/ok"] = {{File("yes.txt")}};
-    const WalkOutcome walk = Walk(tree);
+    const WalkRecord walk = Walk(tree);
     EXPECT_THAT(walk.rows, ElementsAre("h/r.txt 1", "h/ok/yes.txt 1"));
     EXPECT_THAT(walk.listings(), ElementsAre("/", "/denied", "/gone", "/ok"));
     EXPECT_TRUE(walk.messages.empty()) << "failures inside the walk are silent";
@@ -121,7 +121,7 @@ TEST(DirectoryWalk, SkipsDirectoriesThatCannotBeListedAndWalksTheirSiblings) {
 TEST(DirectoryWalk, StartDirectoryThatCannotBeListedEndsTheWalk) {
     FakeTree tree;
     tree.directories["/"] = {{File("a.txt")}, false};
-    const WalkOutcome walk = Walk(tree);
+    const WalkRecord walk = Walk(tree);
     EXPECT_TRUE(walk.rows.empty());
     EXPECT_THAT(walk.listings(), ElementsAre("/"));
 }
@@ -165,31 +165,31 @@ TEST(DirectoryWalk, NamesTheStartDirectoryAsTheServerReportsIt) {
     tree.resolve = [](const std::string& path) { return path.empty() ? "pub" : path; };
     tree.directories["pub"] = {{File("a.txt"), Dir("x")}};
     tree.directories["pub/x"] = {{File("b.txt")}};
-    const WalkOutcome walk = Walk(tree);
+    const WalkRecord walk = Walk(tree);
     EXPECT_THAT(walk.rows, ElementsAre("h/pub/a.txt 1", "h/pub/x/b.txt 1"));
     EXPECT_THAT(walk.listings(), ElementsAre("", "pub/x"));
 }
 
 TEST(DirectoryWalk, WithoutTheServersNameForTheStartDirectoryWalksTheRoot) {
     FakeTree tree;
-    tree.pwd = Error{Error::Code::Refused, "550 PWD not allowed."};
+    tree.pwd = Error::refused("550 PWD not allowed.");
     tree.directories["/"] = {{File("a.txt"), Dir("pub")}};
     tree.directories["/pub"] = {{File("b.txt")}};
-    const WalkOutcome walk = Walk(tree);
+    const WalkRecord walk = Walk(tree);
     EXPECT_THAT(walk.rows, ElementsAre("h/a.txt 1", "h/pub/b.txt 1"));
     EXPECT_THAT(walk.listings(), ElementsAre("/", "/pub"));
 }
 
 TEST(DirectoryWalk, StopBetweenEntriesHandlesNoFurtherEntryAndOpensNoListing) {
     // The stop comes while b.txt is being read: b.txt itself is not reported either.
-    const WalkOutcome walk = Walk(SmallTree(), "*", {}, "ENTRY / b.zip");
+    const WalkRecord walk = Walk(SmallTree(), "*", {}, "ENTRY / b.zip");
     EXPECT_THAT(walk.rows, ElementsAre("h/a.txt 10"));
     EXPECT_THAT(walk.listings(), ElementsAre("/"));
     EXPECT_EQ(walk.log.back(), "CLOSE /");
 }
 
 TEST(DirectoryWalk, StopBeforeDescentEntersNoFurtherDirectoryAtAnyLevel) {
-    const WalkOutcome walk = Walk(SmallTree(), "*", {}, "CLOSE /pub");
+    const WalkRecord walk = Walk(SmallTree(), "*", {}, "CLOSE /pub");
     EXPECT_THAT(walk.listings(), ElementsAre("/", "/pub"));
     EXPECT_EQ(walk.rows.back(), "h/pub/y.c 2") << "what was found before the stop stands";
     EXPECT_EQ(walk.log.back(), "CLOSE /pub");
@@ -219,17 +219,29 @@ FakeTree LoopTree(const std::string& uniqueId) {
     return tree;
 }
 
-TEST(DirectoryWalk, EntersNoDirectoryTwiceWhenEntriesCarryUniqueIds) {
-    const WalkOutcome walk = Walk(LoopTree("dev1.ino42"));
+TEST(DirectoryWalk, EntersNoDirectoryThatIsItsOwnAncestorWhenEntriesCarryUniqueIds) {
+    const WalkRecord walk = Walk(LoopTree("dev1.ino42"));
     EXPECT_THAT(walk.rows, ElementsAre("h/loop/f.txt 1"));
     EXPECT_THAT(walk.listings(), ElementsAre("/", "/loop"));
     EXPECT_TRUE(walk.messages.empty());
 }
 
+TEST(DirectoryWalk, WalksEveryOtherNameOfADirectory) {
+    // A server that follows links gives the link the identity of its target. Whichever name
+    // comes first, the files are found under both, as find -L finds them.
+    FakeTree tree;
+    tree.resolve = [](std::string path) { return path == "/alias" ? std::string("/real") : path; };
+    tree.directories["/"] = {{Dir("alias", "dev1.ino7"), Dir("real", "dev1.ino7")}};
+    tree.directories["/real"] = {{File("f.txt")}};
+    const WalkRecord walk = Walk(tree);
+    EXPECT_THAT(walk.rows, ElementsAre("h/alias/f.txt 1", "h/real/f.txt 1"));
+    EXPECT_THAT(walk.listings(), ElementsAre("/", "/alias", "/real"));
+}
+
 TEST(DirectoryWalk, DepthBoundEndsATreeWithoutEndAndSaysSoOnce) {
-    WalkOptions options;
+    WalkLimits options;
     options.maxDepth = 3;
-    const WalkOutcome walk = Walk(LoopTree(""), "*", options);
+    const WalkRecord walk = Walk(LoopTree(""), "*", options);
     EXPECT_THAT(walk.listings(), ElementsAre("/", "/loop", "/loop/loop", "/loop/loop/loop"));
     EXPECT_THAT(walk.rows,
                 ElementsAre("h/loop/f.txt 1", "h/loop/loop/f.txt 1", "h/loop/loop/loop/f.txt 1"));
@@ -238,14 +250,14 @@ TEST(DirectoryWalk, DepthBoundEndsATreeWithoutEndAndSaysSoOnce) {
 }
 
 TEST(DirectoryWalk, BoundsTheDirectoriesOneListingMayQueue) {
-    WalkOptions options;
+    WalkLimits options;
     options.maxSubdirectories = 2;
     FakeTree tree;
     tree.directories["/"] = {{Dir("d1"), Dir("d2"), Dir("d3"), Dir("d4"), File("z.txt")}};
     tree.directories["/d1"] = {};
     tree.directories["/d2"] = {};
     tree.directories["/d3"] = {};
-    const WalkOutcome walk = Walk(tree, "*", options);
+    const WalkRecord walk = Walk(tree, "*", options);
     EXPECT_THAT(walk.listings(), ElementsAre("/", "/d1", "/d2"));
     EXPECT_THAT(walk.rows, ElementsAre("h/z.txt 1")) << "files after the bound still count";
     EXPECT_EQ(walk.messages.size(), 1u);
@@ -254,7 +266,7 @@ TEST(DirectoryWalk, BoundsTheDirectoriesOneListingMayQueue) {
 TEST(DirectoryWalk, TellsOnceOfAListingTheServerCutShort) {
     FakeTree tree = SmallTree();
     tree.directories["/pub"].notice = "226 Output truncated to 2 matches";
-    const WalkOutcome walk = Walk(tree);
+    const WalkRecord walk = Walk(tree);
     EXPECT_THAT(walk.messages, ElementsAre("Listing of /pub on server h is incomplete: 226 "
                                            "Output truncated to 2 matches"));
     EXPECT_EQ(walk.rows.size(), 10u) << "the walk goes on";

@@ -4,7 +4,7 @@
 // test act (cancel, block) at a chosen point; a connector whose hosts behave by their names;
 // a sink that records every call with its run.
 
-#include "search/FtpSession.h"
+#include "search/FtpClientConnector.h"
 #include "search/SearchSink.h"
 
 #include <algorithm>
@@ -28,8 +28,9 @@ struct FakeDirectory {
 
     std::vector<ListingEntry> entries;
     bool listable;
-    std::string notice;   // what the listing says after its end
-    bool endless = false; // after its entries, "fileN.txt" for ever (until cancelled)
+    std::string notice;           // what the listing says after its end
+    bool endless = false;         // after its entries, "fileN.txt" for ever (until cancelled)
+    bool dropsConnection = false; // listing it fails as a connection that broke does
 };
 
 inline ListingEntry File(std::string name, std::uint64_t size = 1) {
@@ -65,23 +66,30 @@ public:
 
     Status changeDirectory(const std::string& path) override {
         record("CWD " + path);
+        if (m_tree.find(path) == nullptr)
+            return Error::refused("550 No such directory.");
+        m_directory = path;
         return Status::success();
     }
     Result<std::string> currentDirectory() override {
         record("PWD");
+        if (!m_directory.empty())
+            return m_directory;
         return m_tree.pwd;
     }
     Result<std::unique_ptr<FtpListing>> openListing(const std::string& path) override {
         record("LIST " + path);
         const FakeDirectory* directory = m_tree.find(path);
+        if (directory != nullptr && directory->dropsConnection)
+            return Error::network("The server closed the connection.");
         if (directory == nullptr || !directory->listable)
-            return Error{Error::Code::Refused, "550 No such directory."};
+            return Error::refused("550 No such directory.");
         ++openListings;
         mostOpenListings = std::max(mostOpenListings, openListings);
         return std::unique_ptr<FtpListing>(new Listing(*this, *directory, path));
     }
     Status retrieveFile(const std::string&, const std::string&, const TransferProgress&) override {
-        return Status::failure(Error::Code::Failed, "not served");
+        return Error::failed("not served");
     }
     void close() override { record("QUIT"); }
 
@@ -131,6 +139,7 @@ private:
 
     const FakeTree& m_tree;
     const CancelToken* m_cancel;
+    std::string m_directory; // after a CWD; else the tree's pwd answers
 };
 
 // Hosts behave by name: "refused*" refuse the log-in with the server's text, "unknown*" fail
@@ -150,14 +159,14 @@ public:
         }
         m_changed.notify_all();
         if (params.host.rfind("refused", 0) == 0)
-            return Error{Error::Code::Refused, "530-Login incorrect.\r\n530 Bye."};
+            return Error::refused("530-Login incorrect.\r\n530 Bye.");
         if (params.host.rfind("unknown", 0) == 0)
-            return Error{Error::Code::Network, ""};
+            return Error::network("Connection refused");
         if (params.host.rfind("hang", 0) == 0) {
             pollfd fd{cancel.waitFd(), POLLIN, 0};
             while (!cancel.cancelled())
                 ::poll(&fd, 1, 1000);
-            return Error{Error::Code::Cancelled, ""};
+            return Error::cancelled();
         }
         auto connection = std::make_unique<FakeConnection>(m_tree, &cancel);
         if (prepare)
@@ -198,7 +207,18 @@ public:
     void addResultRow(RunId run, const std::string& location, std::uint64_t size) override {
         add({SinkEvent::Kind::Row, run, location, size});
     }
-    void finishRun(RunId run) override { add({SinkEvent::Kind::Finish, run, {}}); }
+    void finishRun(RunId run, const std::vector<ServerOutcome>& outcomes) override {
+        {
+            std::lock_guard lock(m_mutex);
+            m_outcomes[run] = outcomes;
+        }
+        add({SinkEvent::Kind::Finish, run, {}});
+    }
+    std::vector<ServerOutcome> outcomes(RunId run) const {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_outcomes.find(run);
+        return it == m_outcomes.end() ? std::vector<ServerOutcome>() : it->second;
+    }
 
     std::vector<SinkEvent> events() const {
         std::lock_guard lock(m_mutex);
@@ -252,6 +272,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<SinkEvent> m_events;
+    std::map<RunId, std::vector<ServerOutcome>> m_outcomes;
 };
 
 } // namespace zozevor::testing

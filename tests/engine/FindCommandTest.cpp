@@ -336,14 +336,14 @@ TEST_P(FindOnRealServers, StartsInTheEntrysStartDirectory) {
     EXPECT_EQ(run.messages().front(), "Connecting to the " + m_serverText + "/pub/music...");
 }
 
-TEST_P(FindOnRealServers, StartDirectoryThatDoesNotExistWalksTheLogInDirectory) {
+TEST_P(FindOnRealServers, StartDirectoryThatDoesNotExistIsSaidAndNothingElseIsSearched) {
     const FindRun run = RunFind(std::vector<std::string>{"--pattern", "*.txt"} + search("/nope"));
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_THAT(run.rows(), UnorderedElementsAreArray(withServerText(kTxtRows)));
-    EXPECT_THAT(run.messages(), ElementsAre("Connecting to the " + m_serverText + "/nope...",
-                                            "Login OK! Searching on " + m_serverText + "...",
-                                            "Search finished on server " + m_serverText + "!",
-                                            "Search finished, 8 files found!"));
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_THAT(run.rows(), ::testing::IsEmpty());
+    EXPECT_THAT(run.messages(),
+                ElementsAre("Connecting to the " + m_serverText + "/nope...",
+                            "Can't open the folder /nope on server " + m_serverText + "!",
+                            "Search finished, 0 files found!"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

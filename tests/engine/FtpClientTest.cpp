@@ -3,13 +3,14 @@
 // ends in an error instead of a hang, a wrong result or a dead process.
 
 #include "fixtures/FtpServers.h"
+#include "search/FtpClientConnector.h"
 #include "search/FtpControlChannel.h"
-#include "search/FtpSession.h"
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -172,7 +173,7 @@ protected:
         ASSERT_NE(m_server, nullptr);
         Result<std::unique_ptr<FtpClientConnection>> connection = m_session.connect(
             ParamsFor(*m_server, kind.passive, kind.user, kind.password), m_cancel);
-        ASSERT_TRUE(connection.ok()) << connection.error().text;
+        ASSERT_TRUE(connection.ok()) << connection.error().text();
         m_connection = std::move(*connection);
     }
 
@@ -183,7 +184,7 @@ protected:
 
     std::unique_ptr<testing::FtpServer> m_server;
     CancelToken m_cancel;
-    FtpSession m_session{Timeouts(10s)};
+    FtpClientConnector m_session{Timeouts(10s)};
     std::unique_ptr<FtpClientConnection> m_connection;
 };
 
@@ -194,7 +195,7 @@ TEST_P(ClientOnRealServer, ListsEveryFolderExactly) {
         for (const std::string folder :
              {"", "pub", "pub.old", "docs/a b", "empty", "pub/music/live/deep"}) {
             Result<std::vector<Seen>> listed = List(*m_connection, "/" + folder);
-            ASSERT_TRUE(listed.ok()) << folder << ": " << listed.error().text;
+            ASSERT_TRUE(listed.ok()) << folder << ": " << listed.error().text();
             EXPECT_THAT(*listed, UnorderedElementsAreArray(expected(folder)))
                 << "round " << round << ", folder /" << folder;
         }
@@ -216,8 +217,8 @@ TEST_P(ClientOnRealServer, ChangesDirectoryAndNamesIt) {
 
     Status missing = m_connection->changeDirectory("/no such folder");
     ASSERT_FALSE(missing.ok());
-    EXPECT_EQ(missing.error().code, Error::Code::Refused);
-    EXPECT_THAT(missing.error().text, StartsWith("550"));
+    EXPECT_EQ(missing.error().code(), Error::Code::Refused);
+    EXPECT_THAT(missing.error().text(), StartsWith("550"));
     Result<std::string> after = m_connection->currentDirectory();
     ASSERT_TRUE(after.ok());
     EXPECT_EQ(*after, "/pub/music");
@@ -231,7 +232,7 @@ TEST_P(ClientOnRealServer, DownloadsTheServersBytes) {
                                             [&progress](std::uint64_t done, std::uint64_t total) {
                                                 progress.emplace_back(done, total);
                                             });
-    ASSERT_TRUE(got.ok()) << got.error().text;
+    ASSERT_TRUE(got.ok()) << got.error().text();
     EXPECT_EQ(ReadFile(target), testing::FileContent(1048576));
     ASSERT_GE(progress.size(), 2u);
     EXPECT_EQ(progress.back(), std::make_pair(std::uint64_t{1048576}, std::uint64_t{1048576}));
@@ -252,15 +253,15 @@ TEST_P(ClientOnRealServer, CancelStopsADownload) {
                                            m_cancel.cancel();
                                    });
     ASSERT_FALSE(got.ok());
-    EXPECT_EQ(got.error().code, Error::Code::Cancelled);
+    EXPECT_EQ(got.error().code(), Error::Code::Cancelled);
 }
 
 TEST_P(ClientOnRealServer, RefusesToDownloadWhatIsNotThere) {
     testing::TempDir local;
     Status got = m_connection->retrieveFile("/no-such-file.bin", (local.path() / "x").string(), {});
     ASSERT_FALSE(got.ok());
-    EXPECT_EQ(got.error().code, Error::Code::Refused);
-    EXPECT_THAT(got.error().text, StartsWith("550"));
+    EXPECT_EQ(got.error().code(), Error::Code::Refused);
+    EXPECT_THAT(got.error().text(), StartsWith("550"));
     Result<std::vector<Seen>> listed = List(*m_connection, "/empty");
     ASSERT_TRUE(listed.ok());
     EXPECT_TRUE(listed->empty());
@@ -286,17 +287,17 @@ TEST(ClientLogIn, ARefusedLogInShowsTheServersOwnReply) {
     testing::TempDir root;
     auto server = testing::StartPyftpdlib(root.path(), NamedAccount());
     ASSERT_NE(server, nullptr);
-    FtpSession session(Timeouts(10s));
+    FtpClientConnector session(Timeouts(10s));
     CancelToken cancel;
 
     auto wrong = session.connect(ParamsFor(*server, true, "ann", "wrong"), cancel);
     ASSERT_FALSE(wrong.ok());
-    EXPECT_EQ(wrong.error().code, Error::Code::Refused);
-    EXPECT_THAT(wrong.error().text, AllOf(StartsWith("530 "), Not(HasSubstr("\n"))));
+    EXPECT_EQ(wrong.error().code(), Error::Code::Refused);
+    EXPECT_THAT(wrong.error().text(), AllOf(StartsWith("530 "), Not(HasSubstr("\n"))));
 
     auto anonymous = session.connect(ParamsFor(*server), cancel);
     ASSERT_FALSE(anonymous.ok());
-    EXPECT_THAT(anonymous.error().text, StartsWith("530 "));
+    EXPECT_THAT(anonymous.error().text(), StartsWith("530 "));
 }
 
 struct Refusal {
@@ -309,44 +310,45 @@ class ClientRefusedLogIn : public ::testing::TestWithParam<Refusal> {};
 TEST_P(ClientRefusedLogIn, ErrorTextIsTheReplyExactlyAsSent) {
     auto server = testing::StartBadServer(GetParam().scenario);
     ASSERT_NE(server, nullptr);
-    FtpSession session(Timeouts(10s));
+    FtpClientConnector session(Timeouts(10s));
     CancelToken cancel;
     auto connection = session.connect(ParamsFor(*server, true, "joe", "pw"), cancel);
     ASSERT_FALSE(connection.ok());
-    EXPECT_EQ(connection.error().code, Error::Code::Refused);
-    EXPECT_EQ(connection.error().text, GetParam().text);
+    EXPECT_EQ(connection.error().code(), Error::Code::Refused);
+    EXPECT_EQ(connection.error().text(), GetParam().text);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Scenarios, ClientRefusedLogIn,
-    ::testing::Values(
-        Refusal{"refuse-login", "530 Login incorrect."},
-        Refusal{"refuse-login-multiline", "530-Login incorrect.\r\n530-Second line.\r\n530 Bye."},
-        // A line of 1 MiB is kept up to the control channel's line limit.
-        Refusal{"refuse-login-long", "530 " + std::string(FtpControlChannel::maxLine - 4, 'x')}),
+    ::testing::Values(Refusal{"refuse-login", "530 Login incorrect."},
+                      Refusal{"refuse-login-multiline",
+                              "530-Login incorrect.\r\n530-Second line.\r\n530 Bye."},
+                      // A line of 1 MiB is kept up to the control channel's line limit.
+                      Refusal{"refuse-login-long", "530 " + std::string(kMaxLineLength - 4, 'x')}),
     [](const auto& info) {
         std::string name = info.param.scenario;
         std::replace(name.begin(), name.end(), '-', '_');
         return name;
     });
 
-TEST(ClientLogIn, NoServerThereGivesAnEmptyText) {
-    FtpSession session(Timeouts(5s));
+TEST(ClientLogIn, NoServerThereGivesOurReasonAndNoServerReply) {
+    FtpClientConnector session(Timeouts(5s));
     CancelToken cancel;
     ConnectParams refused;
     refused.host = "127.0.0.1";
     refused.port = testing::UnusedPort();
     auto connection = session.connect(refused, cancel);
     ASSERT_FALSE(connection.ok());
-    EXPECT_NE(connection.error().code, Error::Code::Refused);
-    EXPECT_EQ(connection.error().text, "");
+    EXPECT_NE(connection.error().code(), Error::Code::Refused);
+    EXPECT_EQ(connection.error().serverReply(), "");
+    EXPECT_EQ(connection.error().description(), "Connection refused");
 
     ConnectParams unknown;
     unknown.host = testing::kUnresolvableHost;
     auto lookup = session.connect(unknown, cancel);
     ASSERT_FALSE(lookup.ok());
-    EXPECT_NE(lookup.error().code, Error::Code::Refused);
-    EXPECT_EQ(lookup.error().text, "");
+    EXPECT_NE(lookup.error().code(), Error::Code::Refused);
+    EXPECT_EQ(lookup.error().serverReply(), "");
 }
 
 TEST(ClientLogIn, HostNamesAreLookedUpAndEachAddressTried) {
@@ -354,7 +356,7 @@ TEST(ClientLogIn, HostNamesAreLookedUpAndEachAddressTried) {
     testing::WriteTree(root.path(), {{"a.txt", 3}});
     auto server = testing::StartPyftpdlib(root.path());
     ASSERT_NE(server, nullptr);
-    FtpSession session(Timeouts(10s));
+    FtpClientConnector session(Timeouts(10s));
     CancelToken cancel;
     ConnectParams params = ParamsFor(*server);
     // "localhost" may name ::1 first, where nothing listens: the next address must be tried.
@@ -369,10 +371,10 @@ TEST(ClientLogIn, HostNamesAreLookedUpAndEachAddressTried) {
 TEST(ClientLogIn, LogInWithoutPasswordWhenTheServerSays230AfterUser) {
     auto server = testing::StartBadServer("user-230");
     ASSERT_NE(server, nullptr);
-    FtpSession session(Timeouts(10s));
+    FtpClientConnector session(Timeouts(10s));
     CancelToken cancel;
     auto connection = session.connect(ParamsFor(*server, true, "joe", "pw"), cancel);
-    ASSERT_TRUE(connection.ok()) << connection.error().text;
+    ASSERT_TRUE(connection.ok()) << connection.error().text();
     (*connection)->close();
     const auto log = server->commandLog();
     EXPECT_EQ(CountStartingWith(log, "USER joe"), 1u);
@@ -382,7 +384,7 @@ TEST(ClientLogIn, LogInWithoutPasswordWhenTheServerSays230AfterUser) {
 TEST(ClientLogIn, AnonymousLogInSaysAnonymous) {
     auto server = testing::StartBadServer("normal");
     ASSERT_NE(server, nullptr);
-    FtpSession session(Timeouts(10s));
+    FtpClientConnector session(Timeouts(10s));
     CancelToken cancel;
     auto connection = session.connect(ParamsFor(*server), cancel);
     ASSERT_TRUE(connection.ok());
@@ -396,14 +398,14 @@ TEST(ClientLogIn, AnonymousLogInSaysAnonymous) {
 TEST(ClientLogIn, CredentialsThatWouldInjectACommandAreNeverSent) {
     auto server = testing::StartBadServer("normal");
     ASSERT_NE(server, nullptr);
-    FtpSession session(Timeouts(10s));
+    FtpClientConnector session(Timeouts(10s));
     CancelToken cancel;
     auto connection = session.connect(ParamsFor(*server, true, "joe\r\nDELE x", "pw"), cancel);
     ASSERT_FALSE(connection.ok());
-    EXPECT_EQ(connection.error().code, Error::Code::Invalid);
+    EXPECT_EQ(connection.error().code(), Error::Code::Invalid);
     auto nul = session.connect(ParamsFor(*server, true, "joe", std::string("p\0w", 3)), cancel);
     ASSERT_FALSE(nul.ok());
-    EXPECT_EQ(nul.error().code, Error::Code::Invalid);
+    EXPECT_EQ(nul.error().code(), Error::Code::Invalid);
     EXPECT_EQ(CountStartingWith(server->commandLog(), "VIOLATION"), 0u);
     EXPECT_EQ(CountStartingWith(server->commandLog(), "DELE"), 0u);
 }
@@ -411,13 +413,13 @@ TEST(ClientLogIn, CredentialsThatWouldInjectACommandAreNeverSent) {
 TEST(ClientLogIn, AClosedSessionRefusesAtOnce) {
     auto server = testing::StartBadServer("normal");
     ASSERT_NE(server, nullptr);
-    FtpSession session(Timeouts(10s));
+    FtpClientConnector session(Timeouts(10s));
     CancelToken cancel;
     session.close();
     EXPECT_FALSE(session.isOpen());
     auto connection = session.connect(ParamsFor(*server), cancel);
     ASSERT_FALSE(connection.ok());
-    EXPECT_EQ(connection.error().text, "");
+    EXPECT_EQ(connection.error().text(), "");
     EXPECT_TRUE(server->commandLog().empty());
 }
 
@@ -441,10 +443,10 @@ TEST_P(ClientOnDeviantServer, ListsTheWholeTree) {
     const Deviation& deviation = GetParam();
     auto server = testing::StartBadServer(deviation.scenario);
     ASSERT_NE(server, nullptr);
-    FtpSession session(Timeouts(10s));
+    FtpClientConnector session(Timeouts(10s));
     CancelToken cancel;
     auto connection = session.connect(ParamsFor(*server, deviation.passive), cancel);
-    ASSERT_TRUE(connection.ok()) << connection.error().text;
+    ASSERT_TRUE(connection.ok()) << connection.error().text();
     FtpClientConnection& client = **connection;
 
     Result<std::string> start = client.currentDirectory();
@@ -504,7 +506,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ClientOnDeviantServer, AListingThatTheServerCutShortHasANotice) {
     auto server = testing::StartBadServer("truncated-226");
     ASSERT_NE(server, nullptr);
-    FtpSession session(Timeouts(10s));
+    FtpClientConnector session(Timeouts(10s));
     CancelToken cancel;
     auto connection = session.connect(ParamsFor(*server), cancel);
     ASSERT_TRUE(connection.ok());
@@ -517,7 +519,7 @@ TEST(ClientOnDeviantServer, AListingThatTheServerCutShortHasANotice) {
 TEST(ClientOnDeviantServer, AStartDirectoryWithQuotesIsNamedAndListed) {
     auto server = testing::StartBadServer("pwd-quotes");
     ASSERT_NE(server, nullptr);
-    FtpSession session(Timeouts(10s));
+    FtpClientConnector session(Timeouts(10s));
     CancelToken cancel;
     auto connection = session.connect(ParamsFor(*server), cancel);
     ASSERT_TRUE(connection.ok());
@@ -538,7 +540,7 @@ class ClientOnHostileNames : public ::testing::TestWithParam<const char*> {};
 TEST_P(ClientOnHostileNames, NoCommandEverCarriesCrLfOrNul) {
     auto server = testing::StartBadServer(GetParam());
     ASSERT_NE(server, nullptr);
-    FtpSession session(Timeouts(10s));
+    FtpClientConnector session(Timeouts(10s));
     CancelToken cancel;
     auto connection = session.connect(ParamsFor(*server), cancel);
     ASSERT_TRUE(connection.ok());
@@ -555,14 +557,14 @@ TEST_P(ClientOnHostileNames, NoCommandEverCarriesCrLfOrNul) {
         Status changed = client.changeDirectory(path);
         Result<std::unique_ptr<FtpListing>> listing = client.openListing(path);
         if (path.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
-            EXPECT_EQ(changed.error().code, Error::Code::Invalid);
-            EXPECT_EQ(listing.error().code, Error::Code::Invalid);
+            EXPECT_EQ(changed.error().code(), Error::Code::Invalid);
+            EXPECT_EQ(listing.error().code(), Error::Code::Invalid);
             ++refused;
         }
     }
     EXPECT_GE(refused, 1);
     Status download = client.retrieveFile(std::string("/nul\0dir", 8), "/dev/null", {});
-    EXPECT_EQ(download.error().code, Error::Code::Invalid);
+    EXPECT_EQ(download.error().code(), Error::Code::Invalid);
     client.close();
     EXPECT_EQ(CountStartingWith(server->commandLog(), "VIOLATION"), 0u);
 }
@@ -581,18 +583,18 @@ class ClientOnSilentServer : public ::testing::TestWithParam<const char*> {};
 TEST_P(ClientOnSilentServer, ConnectTimesOutWithAnEmptyText) {
     auto server = testing::StartBadServer(GetParam());
     ASSERT_NE(server, nullptr);
-    FtpSession session(Timeouts(300ms));
+    FtpClientConnector session(Timeouts(300ms));
     CancelToken cancel;
     auto connection = session.connect(ParamsFor(*server), cancel);
     ASSERT_FALSE(connection.ok());
-    EXPECT_EQ(connection.error().code, Error::Code::Timeout);
-    EXPECT_EQ(connection.error().text, "");
+    EXPECT_EQ(connection.error().code(), Error::Code::Timeout);
+    EXPECT_EQ(connection.error().text(), "");
 }
 
 TEST_P(ClientOnSilentServer, CancelEndsTheWaitForAReply) {
     auto server = testing::StartBadServer(GetParam());
     ASSERT_NE(server, nullptr);
-    FtpSession session(Timeouts(60s));
+    FtpClientConnector session(Timeouts(60s));
     CancelToken cancel;
     Result<std::unique_ptr<FtpClientConnection>> connection = Error{};
     {
@@ -600,7 +602,7 @@ TEST_P(ClientOnSilentServer, CancelEndsTheWaitForAReply) {
         connection = session.connect(ParamsFor(*server), cancel);
     }
     ASSERT_FALSE(connection.ok());
-    EXPECT_EQ(connection.error().code, Error::Code::Cancelled);
+    EXPECT_EQ(connection.error().code(), Error::Code::Cancelled);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, ClientOnSilentServer,
@@ -618,10 +620,10 @@ protected:
         m_server = testing::StartBadServer(scenario);
         if (m_server == nullptr)
             return false;
-        m_session = std::make_unique<FtpSession>(timeouts);
+        m_session = std::make_unique<FtpClientConnector>(timeouts);
         auto connection = m_session->connect(ParamsFor(*m_server, passive), m_cancel);
         if (!connection.ok()) {
-            ADD_FAILURE() << "cannot connect: " << connection.error().text;
+            ADD_FAILURE() << "cannot connect: " << connection.error().text();
             return false;
         }
         m_connection = std::move(*connection);
@@ -630,22 +632,23 @@ protected:
     FtpClientConnection& client() { return *m_connection; }
 
     std::unique_ptr<testing::BadFtpServer> m_server;
-    std::unique_ptr<FtpSession> m_session;
+    std::unique_ptr<FtpClientConnector> m_session;
     CancelToken m_cancel;
     std::unique_ptr<FtpClientConnection> m_connection;
 };
 
 TEST_F(ClientFaults, CancelEndsAListingThatHangs) {
-    ASSERT_TRUE(connect("hang-in-listing", Timeouts(60s)));
+    // Timeouts far beyond the test's patience: only the cancel can end the wait in time.
+    ASSERT_TRUE(connect("hang-in-listing", Timeouts(10min)));
     FtpClientConnection& client = this->client();
     auto listing = client.openListing("/pub");
     ASSERT_TRUE(listing.ok());
-    std::vector<Seen> seen;
-    {
-        CancelLater stop(m_cancel, 200ms);
-        seen = ReadAll(**listing);
-    }
-    EXPECT_THAT(seen, IsSubsetOf({File("a.txt", 100), Dir("sub")}));
+    std::future<std::vector<Seen>> reading =
+        std::async(std::launch::async, [&] { return ReadAll(**listing); });
+    ASSERT_EQ(reading.wait_for(200ms), std::future_status::timeout) << "the listing hangs";
+    m_cancel.cancel();
+    ASSERT_EQ(reading.wait_for(20s), std::future_status::ready) << "the cancel ended the wait";
+    EXPECT_THAT(reading.get(), IsSubsetOf({File("a.txt", 100), Dir("sub")}));
     (*listing)->close();
     client.close();
 }
@@ -660,7 +663,7 @@ TEST_F(ClientFaults, AListingThatFallsSilentEndsAtTheIdleTimeoutAndTheConnection
     // The server still owes the listing's closing reply and never sends it.
     Result<std::vector<Seen>> next = List(client, "/pub/sub");
     ASSERT_FALSE(next.ok());
-    EXPECT_EQ(next.error().code, Error::Code::Timeout);
+    EXPECT_EQ(next.error().code(), Error::Code::Timeout);
 }
 
 TEST_F(ClientFaults, CancelEndsAListingThatNeverEnds) {
@@ -687,7 +690,7 @@ TEST_F(ClientFaults, AResetListingKeepsWhatWasReadAndTheConnectionGoesOn) {
     ASSERT_TRUE(pub.ok());
     EXPECT_THAT(*pub, IsSubsetOf({File("a.txt", 100), Dir("sub")}));
     Result<std::vector<Seen>> sub = List(client, "/pub/sub");
-    ASSERT_TRUE(sub.ok()) << sub.error().text;
+    ASSERT_TRUE(sub.ok()) << sub.error().text();
     EXPECT_THAT(*sub, UnorderedElementsAre(File("b.zip", 2048)));
 }
 
@@ -696,7 +699,7 @@ TEST_F(ClientFaults, AServerThatDropsTheConnectionOnListGivesErrorsNotACrash) {
     FtpClientConnection& client = this->client();
     Result<std::vector<Seen>> root = List(client, "/");
     ASSERT_FALSE(root.ok());
-    EXPECT_NE(root.error().code, Error::Code::Timeout);
+    EXPECT_NE(root.error().code(), Error::Code::Timeout);
     EXPECT_FALSE(client.changeDirectory("/pub").ok());
     EXPECT_FALSE(List(client, "/pub").ok());
     client.close();
@@ -753,17 +756,17 @@ TEST_F(ClientFaults, DownloadsFromADeviantServer) {
     Status got =
         client.retrieveFile("/pub/sub/b.zip", target.string(),
                             [&reported](std::uint64_t done, std::uint64_t) { reported = done; });
-    ASSERT_TRUE(got.ok()) << got.error().text;
+    ASSERT_TRUE(got.ok()) << got.error().text();
     EXPECT_EQ(ReadFile(target), testing::FileContent(2048));
     EXPECT_EQ(reported, 2048u);
 
     Status missing = client.retrieveFile("/pub/none.zip", target.string(), {});
     ASSERT_FALSE(missing.ok());
-    EXPECT_EQ(missing.error().text, "550 Failed to open file.");
+    EXPECT_EQ(missing.error().text(), "550 Failed to open file.");
 
     Status unwritable = client.retrieveFile("/c.mp3", (local.path() / "no/such/dir").string(), {});
     ASSERT_FALSE(unwritable.ok());
-    EXPECT_EQ(unwritable.error().code, Error::Code::Io);
+    EXPECT_EQ(unwritable.error().code(), Error::Code::Io);
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 #include "search/SearchEngine.h"
 
 #include "FakeFtp.h"
-#include "search/FtpSession.h"
+#include "search/FtpClientConnector.h"
 
 #include <algorithm>
 #include <atomic>
@@ -39,11 +39,14 @@ FakeTree ServerTree() {
     FakeTree tree;
     tree.directories["/"] = {{File("a.txt", 3), Dir("pub")}};
     tree.directories["/pub"] = {{File("b.txt", 4)}};
+    tree.directories["/lost"] = {{File("c.txt", 5), Dir("deeper"), Dir("never")}};
+    tree.directories["/lost/deeper"].dropsConnection = true;
+    tree.directories["/lost/never"] = {{File("d.txt", 6)}};
     return tree;
 }
 
-EngineOptions QuickOptions() {
-    EngineOptions options;
+SearchOptions QuickOptions() {
+    SearchOptions options;
     options.port = 2121;
     options.startPause = std::chrono::milliseconds(0);
     return options;
@@ -76,6 +79,7 @@ struct WorkerCase {
     ConnectParams connect; // host, user, password and mode expected
     std::vector<std::string> changes;
     std::vector<std::string> rows;
+    ServerOutcome outcome;
 };
 
 void PrintTo(const WorkerCase& c, std::ostream* os) {
@@ -110,7 +114,7 @@ TEST_P(WorkerLines, FollowTheEntryFromConnectToEnd) {
     RecordingSink sink;
     SearchEngine engine(connector, sink, QuickOptions());
     engine.setPassiveMode(c.passive);
-    const RunId run = engine.startRun("*.txt", {c.entry});
+    const RunId run = engine.startRun("*.txt", {c.entry}).value();
     ASSERT_TRUE(sink.waitForFinish(run));
 
     EXPECT_THAT(sink.messages(run), ElementsAreArray(c.lines));
@@ -123,6 +127,7 @@ TEST_P(WorkerLines, FollowTheEntryFromConnectToEnd) {
     EXPECT_EQ(params.passive, c.connect.passive);
     EXPECT_THAT(changes, ElementsAreArray(c.changes));
     EXPECT_THAT(Rows(sink, run), ElementsAreArray(c.rows));
+    EXPECT_THAT(sink.outcomes(run), ElementsAre(c.outcome));
     ExpectFinishedLast(sink, run);
 }
 
@@ -136,7 +141,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "Search finished on server u:p@h!"},
                    Params("h", "u", "p", true),
                    {"/pub"},
-                   {"u:p@h/a.txt", "u:p@h/pub/b.txt"}},
+                   {"u:p@h/pub/b.txt"},
+                   ServerOutcome::Searched},
         WorkerCase{"anonymous_in_active_mode",
                    "h",
                    false,
@@ -144,14 +150,35 @@ INSTANTIATE_TEST_SUITE_P(
                     "Search finished on server h!"},
                    Params("h", "", "", false),
                    {},
-                   {"h/a.txt", "h/pub/b.txt"}},
+                   {"h/a.txt", "h/pub/b.txt"},
+                   ServerOutcome::Searched},
+        // Walking the log-in folder instead would give rows from a tree nobody asked for.
+        WorkerCase{"start_folder_that_does_not_exist_ends_the_search_of_that_server",
+                   "h/no-such-folder",
+                   true,
+                   {"Connecting to the h/no-such-folder...",
+                    "Can't open the folder /no-such-folder on server h!"},
+                   Params("h", "", "", true),
+                   {"/no-such-folder"},
+                   {},
+                   ServerOutcome::StartFolderMissing},
+        WorkerCase{"connection_lost_in_the_walk_is_said_and_keeps_what_was_found",
+                   "h/lost",
+                   true,
+                   {"Connecting to the h/lost...", "Login OK! Searching on h...",
+                    "Lost the connection to server h while listing /lost/deeper!"},
+                   Params("h", "", "", true),
+                   {"/lost"},
+                   {"h/lost/c.txt"},
+                   ServerOutcome::ConnectionLost},
         WorkerCase{"refused_login_shows_the_servers_text",
                    "u:x@refused/pub",
                    true,
                    {"Connecting to the u:x@refused/pub...", "530-Login incorrect.\r\n530 Bye."},
                    Params("refused", "u", "x", true),
                    {},
-                   {}},
+                   {},
+                   ServerOutcome::LoginRefused},
         WorkerCase{
             "no_answer_names_the_server",
             "unknown.example/pub",
@@ -159,17 +186,18 @@ INSTANTIATE_TEST_SUITE_P(
             {"Connecting to the unknown.example/pub...", "Can't connect to unknown.example!"},
             Params("unknown.example", "", "", true),
             {},
-            {}}),
+            {},
+            ServerOutcome::CouldNotConnect}),
     [](const ::testing::TestParamInfo<WorkerCase>& info) { return info.param.name; });
 
 TEST(SearchEngine, HostNamesOfAnyLengthAreNamedWholeWhenTheyCannotBeReached) {
     // Our own client, so the names really go to the look-up; nothing in the engine limits them.
-    FtpSession session;
+    FtpClientConnector session;
     RecordingSink sink;
     SearchEngine engine(session, sink, QuickOptions());
     const std::string host(300, 'h');
     const std::string named = "u:p@" + std::string(300, 'n') + ".invalid";
-    const RunId run = engine.startRun("*", {host + "/pub", named});
+    const RunId run = engine.startRun("*", {host + "/pub", named}).value();
     ASSERT_TRUE(sink.waitForFinish(run));
     EXPECT_THAT(sink.messages(run),
                 ::testing::UnorderedElementsAre(
@@ -182,12 +210,13 @@ TEST(SearchEngine, StopWhileConnectingEndsWithTheAbortedLine) {
     FakeConnector connector;
     RecordingSink sink;
     SearchEngine engine(connector, sink, QuickOptions());
-    const RunId run = engine.startRun("*", {"u:p@hang/pub"});
+    const RunId run = engine.startRun("*", {"u:p@hang/pub"}).value();
     ASSERT_TRUE(connector.waitForConnects(1));
     engine.stopRun(run);
     ASSERT_TRUE(sink.waitForFinish(run));
     EXPECT_THAT(sink.messages(run), ElementsAre("Connecting to the u:p@hang/pub...",
                                                 "Search aborted on server u:p@hang!"));
+    EXPECT_THAT(sink.outcomes(run), ElementsAre(ServerOutcome::Stopped));
     ExpectFinishedLast(sink, run);
 }
 
@@ -195,9 +224,13 @@ TEST(SearchEngine, RunOfFailingServersFinishesOnceAfterEveryLine) {
     FakeConnector connector;
     RecordingSink sink;
     SearchEngine engine(connector, sink, QuickOptions());
-    const RunId run = engine.startRun("*", {"unknown1", "refused2", "unknown3"});
+    const RunId run = engine.startRun("*", {"unknown1", "refused2", "unknown3"}).value();
     ASSERT_TRUE(sink.waitForFinish(run));
     EXPECT_EQ(sink.messages(run).size(), 6u);
+    EXPECT_THAT(sink.outcomes(run),
+                ElementsAre(ServerOutcome::CouldNotConnect, ServerOutcome::LoginRefused,
+                            ServerOutcome::CouldNotConnect))
+        << "one outcome per entry, in the entries' order";
     ExpectFinishedLast(sink, run);
 }
 
@@ -205,7 +238,7 @@ TEST(SearchEngine, RunWithoutEntriesStillFinishes) {
     FakeConnector connector;
     RecordingSink sink;
     SearchEngine engine(connector, sink, QuickOptions());
-    const RunId run = engine.startRun("*", {});
+    const RunId run = engine.startRun("*", {}).value();
     ASSERT_TRUE(sink.waitForFinish(run));
     ExpectFinishedLast(sink, run);
 }
@@ -215,10 +248,10 @@ TEST(SearchEngine, WorkersStillToStartKeepTheRunAlive) {
     // they start would end the run here.
     FakeConnector connector(ServerTree());
     RecordingSink sink;
-    EngineOptions options = QuickOptions();
+    SearchOptions options = QuickOptions();
     options.startPause = std::chrono::milliseconds(300);
     SearchEngine engine(connector, sink, options);
-    const RunId run = engine.startRun("*", {"unknown", "h"});
+    const RunId run = engine.startRun("*", {"unknown", "h"}).value();
     ASSERT_TRUE(sink.waitForMessage(run, "Search finished on server h!"));
     ASSERT_TRUE(sink.waitForFinish(run));
     ExpectFinishedLast(sink, run);
@@ -229,10 +262,10 @@ TEST(SearchEngine, StopCutsThePauseBetweenStartsShort) {
     // A pause that could not be cut short would hold the run for minutes.
     FakeConnector connector;
     RecordingSink sink;
-    EngineOptions options = QuickOptions();
+    SearchOptions options = QuickOptions();
     options.startPause = std::chrono::minutes(5);
     SearchEngine engine(connector, sink, options);
-    const RunId run = engine.startRun("*", {"hang1", "unknown2", "unknown3"});
+    const RunId run = engine.startRun("*", {"hang1", "unknown2", "unknown3"}).value();
     ASSERT_TRUE(connector.waitForConnects(1));
     engine.stopRun(run);
     ASSERT_TRUE(sink.waitForFinish(run));
@@ -269,13 +302,13 @@ TEST(SearchEngine, StoppedRunNeverReachesIntoTheNextRun) {
     };
     RecordingSink sink;
     SearchEngine engine(connector, sink, QuickOptions());
-    const RunId first = engine.startRun("*", {"h"});
+    const RunId first = engine.startRun("*", {"h"}).value();
     {
         std::unique_lock lock(mutex);
         ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return held; }));
     }
     engine.stopRun(first);
-    const RunId second = engine.startRun("*", {"h"});
+    const RunId second = engine.startRun("*", {"h"}).value();
     ASSERT_NE(first, second);
     {
         std::lock_guard lock(mutex);
@@ -299,7 +332,7 @@ TEST(SearchEngine, ShutdownInTheMiddleOfRunsReturnsPromptly) {
     FakeConnector connector(endless);
     RecordingSink sink;
     auto engine = std::make_unique<SearchEngine>(connector, sink, QuickOptions());
-    const RunId run = engine->startRun("*.none", {"hang1", "endless", "hang2"});
+    const RunId run = engine->startRun("*.none", {"hang1", "endless", "hang2"}).value();
     ASSERT_TRUE(connector.waitForConnects(3));
     ASSERT_TRUE(sink.waitForMessage(run, "Login OK! Searching on endless..."));
 
@@ -308,7 +341,7 @@ TEST(SearchEngine, ShutdownInTheMiddleOfRunsReturnsPromptly) {
     ASSERT_EQ(done.wait_for(std::chrono::seconds(20)), std::future_status::ready);
     ExpectFinishedLast(sink, run);
     EXPECT_EQ(sink.messages(run).back().rfind("Search aborted on server ", 0), 0u);
-    EXPECT_EQ(engine->startRun("*", {"h"}), 0u) << "nothing starts after shutdown";
+    EXPECT_FALSE(engine->startRun("*", {"h"}).ok()) << "nothing starts after shutdown";
 }
 
 // Lets this process start only `more` further threads: run as a user of its own with a process
@@ -337,7 +370,15 @@ void RunWithThreadsToSpare(int spare) {
     bool ok = false;
     {
         SearchEngine engine(connector, sink, QuickOptions());
-        const RunId run = engine.startRun("*", {"unknown1", "unknown2"});
+        const Result<RunId> started = engine.startRun("*", {"unknown1", "unknown2"});
+        if (!started) {
+            // Not even the run's thread: said to the caller, and nothing reaches the sink.
+            std::_Exit(started.error().text().rfind("Can't start the search: ", 0) == 0 &&
+                               sink.events().empty()
+                           ? 0
+                           : 1);
+        }
+        const RunId run = *started;
         ok = sink.waitForFinish(run) && sink.finishCount(run) == 1 &&
              sink.events().back().kind == SinkEvent::Kind::Finish;
         const std::vector<std::string> lines = sink.messages(run);
@@ -345,14 +386,12 @@ void RunWithThreadsToSpare(int spare) {
             return std::any_of(lines.begin(), lines.end(),
                                [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
         };
-        const bool runFailed = has("Can't start the search: ");
-        bool somethingFailed = runFailed;
+        bool somethingFailed = false;
         for (const char* server : {"unknown1", "unknown2"}) {
             const bool workerFailed =
                 has("Can't start the search on server " + std::string(server) + ": ");
             somethingFailed = somethingFailed || workerFailed;
-            ok = ok && (runFailed || workerFailed ||
-                        has("Connecting to the " + std::string(server) + "..."));
+            ok = ok && (workerFailed || has("Connecting to the " + std::string(server) + "..."));
         }
         ok = ok && somethingFailed;
     }

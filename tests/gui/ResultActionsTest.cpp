@@ -8,6 +8,7 @@
 #include "fixtures/FtpServers.h"
 #include "results/ResultDownload.h"
 #include "results/ResultList.h"
+#include "search/FtpClientConnector.h"
 
 #include <QProgressDialog>
 #include <QPushButton>
@@ -61,7 +62,7 @@ public:
         setup.owner = &owner;
         setup.prompts = &m_prompts;
         setup.connector = &m_session;
-        setup.port = port;
+        setup.options.port = port;
         setup.passiveMode = [passive] { return passive; };
         setup.appendMessage = [this](const QString& line) { messages.append(line); };
         list = new ResultList(&owner);
@@ -86,7 +87,7 @@ public:
 private:
     // Declared first: the actions use them until they are gone.
     RecordingPrompts& m_prompts;
-    FtpSession m_session;
+    FtpClientConnector m_session;
 
 public:
     QStringList messages;

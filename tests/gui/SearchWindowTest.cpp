@@ -323,17 +323,17 @@ TEST_P(ServerBytes, ReachTheServerAndTheMessagesPaneWhole) {
 INSTANTIATE_TEST_SUITE_P(
     SearchWindow, ServerBytes,
     ::testing::Values(
-        // The start directory does not exist, so the walk covers the log-in directory.
+        // The start directory does not exist: that server is not searched at all, rather than
+        // its log-in directory in its place.
         BytesRow{
             "latin1CredentialsAndStartDirectory",
             "normal",
             "us\xE9r:p\xE4ss@127.0.0.1/d\xE9j\xE0",
             {QStringLiteral("Connecting to the us\u00E9r:p\u00E4ss@127.0.0.1/d\u00E9j\u00E0..."),
-             QStringLiteral("Login OK! Searching on us\u00E9r:p\u00E4ss@127.0.0.1..."),
-             QStringLiteral("Search finished on server us\u00E9r:p\u00E4ss@127.0.0.1!")},
+             QStringLiteral(
+                 "Can't open the folder /d\u00E9j\u00E0 on server us\u00E9r:p\u00E4ss@127.0.0.1!")},
             {"USER us\\xe9r\\r\\n", "PASS p\\xe4ss\\r\\n", "CWD /d\\xe9j\\xe0\\r\\n"},
-            {"us\xE9r:p\xE4ss@127.0.0.1/c.mp3", "us\xE9r:p\xE4ss@127.0.0.1/pub/a.txt",
-             "us\xE9r:p\xE4ss@127.0.0.1/pub/sub/b.zip"}},
+            {}},
         BytesRow{"refusalOfManyLines",
                  "refuse-login-multiline",
                  "u:p@127.0.0.1",

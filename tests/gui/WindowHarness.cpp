@@ -31,7 +31,7 @@ std::filesystem::path makeScratchFolder() {
 
 } // namespace
 
-WindowHarness::WindowHarness(WindowOptions options)
+WindowHarness::WindowHarness(SearchOptions options)
     : m_window(std::make_unique<CSearchDlg>(prompts, options)), m_scratch(makeScratchFolder()) {
     m_window->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(m_window.get()));
@@ -116,8 +116,8 @@ bool WindowHarness::waitFor(const std::function<bool()>& condition,
     return QTest::qWaitFor(condition, static_cast<int>(deadline.count()));
 }
 
-WindowOptions OptionsForPort(std::uint16_t port) {
-    WindowOptions options;
+SearchOptions OptionsForPort(std::uint16_t port) {
+    SearchOptions options;
     options.port = port;
     options.timeouts.connect = std::chrono::seconds(5);
     options.timeouts.reply = std::chrono::seconds(10);

@@ -5,7 +5,7 @@
 
 #include "RecordingPrompts.h"
 #include "app/CSearchDlg.h"
-#include "app/WindowOptions.h"
+#include "search/SearchOptions.h"
 
 #include <QString>
 #include <QStringList>
@@ -31,7 +31,7 @@ namespace zozevor::testing {
 
 class WindowHarness {
 public:
-    explicit WindowHarness(WindowOptions options = {});
+    explicit WindowHarness(SearchOptions options = {});
     ~WindowHarness();
 
     CSearchDlg& window() { return *m_window; }
@@ -67,6 +67,6 @@ private:
 };
 
 // Window options that reach a test server on this port, with short timeouts.
-WindowOptions OptionsForPort(std::uint16_t port);
+SearchOptions OptionsForPort(std::uint16_t port);
 
 } // namespace zozevor::testing

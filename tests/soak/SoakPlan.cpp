@@ -11,7 +11,7 @@ namespace zozevor::soak {
 namespace {
 
 Error invalid(std::string text) {
-    return Error{Error::Code::Invalid, std::move(text)};
+    return Error::invalid(std::move(text));
 }
 
 std::optional<std::int64_t> parseCount(std::string_view text) {
@@ -65,7 +65,7 @@ Result<SoakOptions> ParseSoakOptions(const std::vector<std::string>& arguments) 
         const std::optional<std::int64_t> number = parseCount(value);
         const auto milliseconds = [&](std::chrono::milliseconds& into) -> Status {
             if (!number)
-                return Error{Error::Code::Invalid, name + " needs a number of milliseconds"};
+                return Error::invalid(name + " needs a number of milliseconds");
             into = std::chrono::milliseconds(*number);
             return {};
         };
@@ -113,7 +113,7 @@ Result<SoakOptions> ParseSoakOptions(const std::vector<std::string>& arguments) 
 Result<std::vector<PlannedRun>> ReadSoakPlan(const std::string& path) {
     Result<std::string> bytes = ReadWholeFile(path);
     if (!bytes)
-        return Error{Error::Code::Io, "can't read the plan " + path + ": " + bytes.error().text};
+        return Error::io("can't read the plan " + path + ": " + bytes.error().text());
     std::vector<PlannedRun> plan;
     std::string_view rest = bytes.value();
     for (std::size_t number = 1; !rest.empty(); ++number) {

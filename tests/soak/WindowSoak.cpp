@@ -53,8 +53,8 @@ std::int64_t millisecondsSince(Clock::time_point start) {
     return std::chrono::duration_cast<milliseconds>(Clock::now() - start).count();
 }
 
-WindowOptions windowOptions(const SoakOptions& options) {
-    WindowOptions window;
+SearchOptions windowOptions(const SoakOptions& options) {
+    SearchOptions window;
     window.port = options.port;
     window.timeouts.connect = options.timeout;
     window.timeouts.reply = options.timeout;
@@ -364,7 +364,7 @@ void PlanDriver::writeMessages() const {
 int runPlan(const SoakOptions& options) {
     Result<std::vector<PlannedRun>> plan = ReadSoakPlan(options.planFile);
     if (!plan) {
-        std::fprintf(stderr, "window_soak: %s\n", plan.error().text.c_str());
+        std::fprintf(stderr, "window_soak: %s\n", plan.error().text().c_str());
         return 2;
     }
     SoakPrompts prompts;
@@ -461,7 +461,7 @@ int main(int argc, char* argv[]) {
     zozevor::Result<SoakOptions> options =
         ParseSoakOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!options) {
-        std::fprintf(stderr, "window_soak: %s\n%s", options.error().text.c_str(),
+        std::fprintf(stderr, "window_soak: %s\n%s", options.error().text().c_str(),
                      SoakUsage().c_str());
         return 2;
     }

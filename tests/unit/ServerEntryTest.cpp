@@ -90,15 +90,15 @@ TEST(ServerEntryTest, LongEntriesAreRefusedNeverCut) {
     EXPECT_TRUE(CheckServerEntryLength(std::string(255, 'h')).ok());
     const Status refused = CheckServerEntryLength(std::string(256, 'h'));
     ASSERT_FALSE(refused.ok());
-    EXPECT_NE(refused.error().text.find("256 characters"), std::string::npos);
+    EXPECT_NE(refused.error().text().find("256 characters"), std::string::npos);
     // The limit counts bytes; 128 two-byte letters are 256 of them, and the text says so.
     std::string letters;
     for (int i = 0; i < 128; ++i)
         letters += "\xC3\xA9";
     const Status multiByte = CheckServerEntryLength(letters);
     ASSERT_FALSE(multiByte.ok());
-    EXPECT_NE(multiByte.error().text.find("256 bytes"), std::string::npos)
-        << multiByte.error().text;
+    EXPECT_NE(multiByte.error().text().find("256 bytes"), std::string::npos)
+        << multiByte.error().text();
     EXPECT_TRUE(CheckServerEntryLength(letters.substr(2)).ok());
     // The split itself takes any length whole.
     const std::string longHost(1000, 'h');

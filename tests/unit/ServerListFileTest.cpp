@@ -121,7 +121,7 @@ TEST_F(ServerListFileTest, EntryThatWouldNotReadBackIsRefusedBeforeWriting) {
     for (const Entries& entries : bad) {
         const Status saved = SaveServerList(path("list.fsl"), entries);
         ASSERT_FALSE(saved.ok());
-        EXPECT_EQ(saved.error().code, Error::Code::Invalid);
+        EXPECT_EQ(saved.error().code(), Error::Code::Invalid);
         EXPECT_EQ(contents(path("list.fsl")), "old\n");
     }
 }
@@ -141,8 +141,8 @@ TEST_F(ServerListFileTest, FailedWriteLeavesTheOldFileAndNoLeftovers) {
     std::signal(SIGXFSZ, oldHandler);
 
     ASSERT_FALSE(written.ok());
-    EXPECT_EQ(written.error().code, Error::Code::Io);
-    EXPECT_NE(written.error().text.find("large"), std::string::npos) << written.error().text;
+    EXPECT_EQ(written.error().code(), Error::Code::Io);
+    EXPECT_NE(written.error().text().find("large"), std::string::npos) << written.error().text();
     EXPECT_EQ(contents(path("list.fsl")), "old1\nold2\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir),
                             std::filesystem::directory_iterator()),
@@ -152,7 +152,7 @@ TEST_F(ServerListFileTest, FailedWriteLeavesTheOldFileAndNoLeftovers) {
 TEST_F(ServerListFileTest, MissingFolderIsAnIoError) {
     const Status saved = SaveServerList(path("no-such-folder/list.fsl"), {"x"});
     ASSERT_FALSE(saved.ok());
-    EXPECT_EQ(saved.error().code, Error::Code::Io);
+    EXPECT_EQ(saved.error().code(), Error::Code::Io);
 }
 
 TEST_F(ServerListFileTest, SaveThroughALinkReplacesItsTarget) {
@@ -176,7 +176,7 @@ TEST_F(ServerListFileTest, SaveKeepsThePermissionsOfTheReplacedFile) {
 TEST_F(ServerListFileTest, UnreadableFileIsAnIoError) {
     const Result<std::string> bytes = ReadWholeFile(path("missing.fsl"));
     ASSERT_FALSE(bytes.ok());
-    EXPECT_EQ(bytes.error().code, Error::Code::Io);
+    EXPECT_EQ(bytes.error().code(), Error::Code::Io);
 }
 
 TEST_F(ServerListFileTest, AFolderIsNoListFile) {
@@ -184,8 +184,8 @@ TEST_F(ServerListFileTest, AFolderIsNoListFile) {
     std::filesystem::create_directory(m_dir / "folder.fsl");
     const Result<std::string> bytes = ReadWholeFile(path("folder.fsl"));
     ASSERT_FALSE(bytes.ok());
-    EXPECT_EQ(bytes.error().code, Error::Code::Io);
-    EXPECT_NE(bytes.error().text.find("directory"), std::string::npos) << bytes.error().text;
+    EXPECT_EQ(bytes.error().code(), Error::Code::Io);
+    EXPECT_NE(bytes.error().text().find("directory"), std::string::npos) << bytes.error().text();
 }
 
 TEST_F(ServerListFileTest, AnEndlessFileIsReadOnlyAsFarAsTenEntriesReach) {
