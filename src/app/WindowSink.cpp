@@ -13,8 +13,8 @@ WindowSink::~WindowSink() {
     closeGate();
 }
 
-void WindowSink::appendMessage(RunId run, const std::string& line) {
-    carryOut([this, run, line] { m_view.showSearchMessage(run, line); });
+void WindowSink::appendMessage(RunId run, const SearchMessage& message) {
+    carryOut([this, run, line = message.text] { m_view.showSearchMessage(run, line); });
 }
 
 void WindowSink::addResultRow(RunId run, const std::string& location, std::uint64_t size) {

@@ -39,7 +39,7 @@ public:
     WindowSink& operator=(const WindowSink&) = delete;
 
     // Any thread.
-    void appendMessage(RunId run, const std::string& line) override;
+    void appendMessage(RunId run, const SearchMessage& message) override;
     void addResultRow(RunId run, const std::string& location, std::uint64_t size) override;
     void finishRun(RunId run, const std::vector<ServerOutcome>& outcomes) override;
 

@@ -19,7 +19,8 @@ FindSink::~FindSink() {
         ::close(m_finishedFd);
 }
 
-void FindSink::appendMessage(RunId, const std::string& line) {
+void FindSink::appendMessage(RunId, const SearchMessage& message) {
+    const std::string& line = message.text;
     std::lock_guard lock(m_mutex);
     std::fwrite(line.data(), 1, line.size(), m_messages);
     std::fputc('\n', m_messages);

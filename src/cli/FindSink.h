@@ -23,7 +23,7 @@ public:
     FindSink(const FindSink&) = delete;
     FindSink& operator=(const FindSink&) = delete;
 
-    void appendMessage(RunId run, const std::string& line) override;
+    void appendMessage(RunId run, const SearchMessage& message) override;
     void addResultRow(RunId run, const std::string& location, std::uint64_t size) override;
     void finishRun(RunId run, const std::vector<ServerOutcome>& outcomes) override;
 

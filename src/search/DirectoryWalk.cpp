@@ -35,6 +35,7 @@ public:
             return;
         }
         FtpListing& listing = *opened.value();
+        m_sink.listedDirectory();
 
         struct Subdirectory {
             std::string path;

@@ -17,6 +17,8 @@ public:
     virtual ~WalkSink() = default;
     virtual void addResultRow(const std::string& location, std::uint64_t size) = 0;
     virtual void appendMessage(const std::string& line) = 0;
+    // A directory's listing was opened: progress, for whoever shows it.
+    virtual void listedDirectory() {}
 };
 
 struct WalkOutcome {

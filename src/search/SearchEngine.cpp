@@ -18,17 +18,17 @@ struct SearchEngine::Run {
     std::vector<std::string> entries;
     CancelToken cancel;
     std::vector<ServerOutcome> outcomes; // each written by its own worker only
-    std::atomic<std::size_t> live{0};    // workers not yet counted off
-    std::atomic<bool> finished{false};   // finishRun has returned
+    std::unique_ptr<ProgressCounters[]> progress;
+    std::atomic<std::size_t> live{0};  // workers not yet counted off
+    std::atomic<bool> finished{false}; // finishRun has returned
     std::thread launcher;
     std::vector<std::thread> workers; // filled by the launcher only; read once it is joined
 };
 
 namespace {
 
-std::string threadStartFailure(const std::string& entry, const std::system_error& error) {
-    return "Can't start the search on server " + SplitServerEntry(entry).serverText + ": " +
-           error.what();
+std::string threadStartFailure(const std::string& serverText, const std::system_error& error) {
+    return "Can't start the search on server " + serverText + ": " + error.what();
 }
 
 } // namespace
@@ -54,6 +54,7 @@ Result<RunId> SearchEngine::startRun(const std::string& pattern,
         run->pattern = pattern;
         run->entries = entries;
         run->outcomes.assign(entries.size(), ServerOutcome::Stopped);
+        run->progress = std::make_unique<ProgressCounters[]>(entries.size());
         // Counted before the first worker starts, so a worker that fails at once cannot end
         // the run while others are still to start.
         run->live.store(entries.size());
@@ -78,6 +79,20 @@ void SearchEngine::stopRun(RunId id) {
     for (const std::shared_ptr<Run>& run : m_runs)
         if (run->id == id)
             run->cancel.cancel();
+}
+
+std::vector<ServerProgress> SearchEngine::progress(RunId id) const {
+    std::lock_guard lock(m_mutex);
+    for (const std::shared_ptr<Run>& run : m_runs) {
+        if (run->id != id)
+            continue;
+        std::vector<ServerProgress> progress;
+        progress.reserve(run->entries.size());
+        for (std::size_t i = 0; i < run->entries.size(); ++i)
+            progress.push_back(run->progress[i].snapshot());
+        return progress;
+    }
+    return {};
 }
 
 void SearchEngine::shutdown() {
@@ -107,16 +122,20 @@ void SearchEngine::launchWorkers(Run& run) {
         try {
             run.workers.emplace_back([this, &run, i] { runWorker(run, i); });
         } catch (const std::system_error& error) {
-            m_sink.appendMessage(run.id, threadStartFailure(run.entries[i], error));
+            const std::string serverText = SplitServerEntry(run.entries[i]).serverText;
+            m_sink.appendMessage(
+                run.id, SearchMessage{i, serverText, threadStartFailure(serverText, error)});
             run.outcomes[i] = ServerOutcome::CouldNotConnect;
+            run.progress[i].outcome.store(ServerOutcome::CouldNotConnect);
+            run.progress[i].state.store(ServerProgress::State::Finished);
             countOffWorker(run);
         }
     }
 }
 
 void SearchEngine::runWorker(Run& run, std::size_t index) {
-    ServerWorker worker(m_connector, m_sink, run.id, run.cancel, m_passive, m_options, run.pattern,
-                        run.entries[index]);
+    ServerWorker worker(m_connector, m_sink, WorkerPlace{run.id, index, &run.progress[index]},
+                        run.cancel, m_passive, m_options, run.pattern, run.entries[index]);
     run.outcomes[index] = worker.run();
     countOffWorker(run);
 }

@@ -40,6 +40,9 @@ public:
     // Fails, and nothing of the run reaches the sink, when not even the run's own thread can
     // be started, or after shutdown().
     Result<RunId> startRun(const std::string& pattern, const std::vector<std::string>& entries);
+    // Where each server of the run stands, in the entries' order; empty for a run that is
+    // unknown or already taken away after its end (a later startRun takes ended runs away).
+    std::vector<ServerProgress> progress(RunId run) const;
     // Asks the run's workers to stop; returns at once. Unknown or ended runs are ignored.
     void stopRun(RunId run);
     // Stops every run and waits for every thread of the engine.
@@ -58,7 +61,7 @@ private:
     SearchSink& m_sink;
     SearchOptions m_options;
     std::atomic<bool> m_passive{true};
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::vector<std::shared_ptr<Run>> m_runs; // started and not yet joined
     RunId m_nextRun = 1;
     bool m_shutDown = false;

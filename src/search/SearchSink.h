@@ -3,6 +3,7 @@
 // the command line. Each call returns only when it has been carried out (the line shown, the
 // row added), so one worker's lines and rows keep their order.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,11 +22,27 @@ enum class ServerOutcome {
     StartFolderMissing, // the entry's start folder could not be entered
 };
 
+// Where one server of a run stands; read while the run goes on, a few times a second.
+struct ServerProgress {
+    enum class State { Waiting, Connecting, Searching, Finished };
+    State state = State::Waiting;
+    std::size_t foldersListed = 0;
+    std::size_t matches = 0;
+    ServerOutcome outcome = ServerOutcome::Stopped; // once Finished
+};
+
+// One line for the Messages pane, and the server of the run it is about.
+struct SearchMessage {
+    std::size_t server = 0;    // the entry's index in the run
+    std::string serverText;    // the entry's server text, for front ends that must name it
+    std::string text;          // the line, unchanged
+    bool serversWords = false; // the line is the server's own reply and names nobody
+};
+
 class SearchSink {
 public:
     virtual ~SearchSink() = default;
-    // One line for the Messages pane, unchanged.
-    virtual void appendMessage(RunId run, const std::string& line) = 0;
+    virtual void appendMessage(RunId run, const SearchMessage& message) = 0;
     // One match. The run may have been stopped meanwhile: the sink decides on its own thread
     // whether a row of that run still belongs to what it shows.
     virtual void addResultRow(RunId run, const std::string& location, std::uint64_t size) = 0;

@@ -11,34 +11,74 @@ namespace zozevor {
 
 namespace {
 
-// The walk reports without knowing its run; this adds the run's id on the way to the sink.
+// The walk reports without knowing its run or its server; this adds both on the way to the
+// sink, and counts what the walk did for the progress shown meanwhile.
 class RunWalkSink : public WalkSink {
 public:
-    RunWalkSink(SearchSink& sink, RunId run) : m_sink(sink), m_run(run) {}
+    RunWalkSink(SearchSink& sink, const WorkerPlace& place, const std::string& serverText)
+        : m_sink(sink), m_place(place), m_serverText(serverText) {}
     void addResultRow(const std::string& location, std::uint64_t size) override {
-        m_sink.addResultRow(m_run, location, size);
+        if (m_place.progress != nullptr)
+            m_place.progress->matches.fetch_add(1, std::memory_order_relaxed);
+        m_sink.addResultRow(m_place.run, location, size);
     }
-    void appendMessage(const std::string& line) override { m_sink.appendMessage(m_run, line); }
+    void appendMessage(const std::string& line) override {
+        m_sink.appendMessage(m_place.run, SearchMessage{m_place.server, m_serverText, line, false});
+    }
+    void listedDirectory() override {
+        if (m_place.progress != nullptr)
+            m_place.progress->foldersListed.fetch_add(1, std::memory_order_relaxed);
+    }
 
 private:
     SearchSink& m_sink;
-    RunId m_run;
+    const WorkerPlace& m_place;
+    const std::string& m_serverText;
 };
 
 } // namespace
 
-ServerWorker::ServerWorker(FtpConnector& connector, SearchSink& sink, RunId run,
+ServerProgress ProgressCounters::snapshot() const {
+    ServerProgress progress;
+    progress.state = state.load(std::memory_order_acquire);
+    progress.foldersListed = foldersListed.load(std::memory_order_relaxed);
+    progress.matches = matches.load(std::memory_order_relaxed);
+    progress.outcome = outcome.load(std::memory_order_relaxed);
+    return progress;
+}
+
+ServerWorker::ServerWorker(FtpConnector& connector, SearchSink& sink, WorkerPlace place,
                            const CancelToken& cancel, const std::atomic<bool>& passiveMode,
                            const SearchOptions& options, std::string pattern, std::string entry)
-    : m_connector(connector), m_sink(sink), m_run(run), m_cancel(cancel),
+    : m_connector(connector), m_sink(sink), m_place(place), m_run(place.run), m_cancel(cancel),
       m_passiveMode(passiveMode), m_options(options), m_pattern(std::move(pattern)),
       m_entry(std::move(entry)) {}
 
+void ServerWorker::say(const std::string& serverText, std::string line, bool serversWords) {
+    m_sink.appendMessage(m_run,
+                         SearchMessage{m_place.server, serverText, std::move(line), serversWords});
+}
+
 ServerOutcome ServerWorker::run() {
-    m_sink.appendMessage(m_run, messages::connecting(m_entry));
+    const ServerOutcome outcome = search();
+    if (m_place.progress != nullptr) {
+        m_place.progress->outcome.store(outcome, std::memory_order_relaxed);
+        m_place.progress->state.store(ServerProgress::State::Finished, std::memory_order_release);
+    }
+    return outcome;
+}
+
+ServerOutcome ServerWorker::search() {
     const ServerEntryParts parts = SplitServerEntry(m_entry);
+    const std::string& server = parts.serverText;
+    auto setState = [this](ServerProgress::State state) {
+        if (m_place.progress != nullptr)
+            m_place.progress->state.store(state, std::memory_order_release);
+    };
+    setState(ServerProgress::State::Connecting);
+    say(server, messages::connecting(m_entry));
     auto stopped = [&] {
-        m_sink.appendMessage(m_run, messages::abortedOnServer(parts.serverText));
+        say(server, messages::abortedOnServer(server));
         return ServerOutcome::Stopped;
     };
 
@@ -56,10 +96,10 @@ ServerOutcome ServerWorker::run() {
         if (error.code() == Error::Code::Cancelled || m_cancel.cancelled())
             return stopped();
         if (error.code() == Error::Code::Refused) {
-            m_sink.appendMessage(m_run, error.serverReply()); // the server's own words
+            say(server, error.serverReply(), true);
             return ServerOutcome::LoginRefused;
         }
-        m_sink.appendMessage(m_run, messages::cantConnect(parts.serverText));
+        say(server, messages::cantConnect(server));
         return ServerOutcome::CouldNotConnect;
     }
     FtpClientConnection& connection = *connected.value();
@@ -68,25 +108,23 @@ ServerOutcome ServerWorker::run() {
     // log-in folder instead would give rows from a tree the user did not ask for.
     if (!parts.startDirectory.empty()) {
         if (Status changed = connection.changeDirectory(parts.startDirectory); !changed) {
-            if (changed.error().code() == Error::Code::Cancelled || m_cancel.cancelled())
+            const Error::Code code = changed.error().code();
+            if (code == Error::Code::Cancelled || m_cancel.cancelled())
                 return stopped();
-            if (changed.error().code() == Error::Code::Refused ||
-                changed.error().code() == Error::Code::Invalid) {
-                m_sink.appendMessage(
-                    m_run, messages::startFolderMissing(parts.serverText, parts.startDirectory));
+            if (code == Error::Code::Refused || code == Error::Code::Invalid) {
+                say(server, messages::startFolderMissing(server, parts.startDirectory));
                 return ServerOutcome::StartFolderMissing;
             }
-            m_sink.appendMessage(m_run,
-                                 messages::connectionLost(parts.serverText,
-                                                          "while opening " + parts.startDirectory));
+            say(server, messages::connectionLost(server, "while opening " + parts.startDirectory));
             return ServerOutcome::ConnectionLost;
         }
     }
 
-    m_sink.appendMessage(m_run, messages::loginOk(parts.serverText));
-    RunWalkSink walkSink(m_sink, m_run);
-    const WalkOutcome walked = WalkStartDirectory(connection, parts.serverText, m_pattern, m_cancel,
-                                                  walkSink, m_options.walk);
+    setState(ServerProgress::State::Searching);
+    say(server, messages::loginOk(server));
+    RunWalkSink walkSink(m_sink, m_place, server);
+    const WalkOutcome walked =
+        WalkStartDirectory(connection, server, m_pattern, m_cancel, walkSink, m_options.walk);
     connection.close();
     connected.value().reset();
 
@@ -95,10 +133,10 @@ ServerOutcome ServerWorker::run() {
     if (walked.end == WalkOutcome::End::ConnectionLost) {
         const std::string where = walked.lostAt.empty() ? std::string("at the start of the search")
                                                         : "while listing " + walked.lostAt;
-        m_sink.appendMessage(m_run, messages::connectionLost(parts.serverText, where));
+        say(server, messages::connectionLost(server, where));
         return ServerOutcome::ConnectionLost;
     }
-    m_sink.appendMessage(m_run, messages::finishedOnServer(parts.serverText));
+    say(server, messages::finishedOnServer(server));
     return ServerOutcome::Searched;
 }
 

@@ -14,21 +14,41 @@
 
 namespace zozevor {
 
+// What a worker tells of its progress as it goes; any thread may read it at any time.
+struct ProgressCounters {
+    std::atomic<ServerProgress::State> state{ServerProgress::State::Waiting};
+    std::atomic<std::size_t> foldersListed{0};
+    std::atomic<std::size_t> matches{0};
+    std::atomic<ServerOutcome> outcome{ServerOutcome::Stopped};
+    ServerProgress snapshot() const;
+};
+
+// Which server of which run a worker searches, and where it tells how far it got.
+struct WorkerPlace {
+    RunId run = 0;
+    std::size_t server = 0; // the entry's index in the run
+    ProgressCounters* progress = nullptr;
+};
+
 class ServerWorker {
 public:
-    // The worker keeps its own copies of the pattern and the entry. The token, the option and
-    // the search options must outlive run().
-    ServerWorker(FtpConnector& connector, SearchSink& sink, RunId run, const CancelToken& cancel,
-                 const std::atomic<bool>& passiveMode, const SearchOptions& options,
-                 std::string pattern, std::string entry);
+    // The worker keeps its own copies of the pattern and the entry. The token, the option,
+    // the search options and the counters must outlive run().
+    ServerWorker(FtpConnector& connector, SearchSink& sink, WorkerPlace place,
+                 const CancelToken& cancel, const std::atomic<bool>& passiveMode,
+                 const SearchOptions& options, std::string pattern, std::string entry);
 
     // Every step but the run's finishing step, which the caller takes when this returns.
     // Every path returns: a failed log-in, a stop, a finished walk.
     ServerOutcome run();
 
 private:
+    void say(const std::string& serverText, std::string line, bool serversWords = false);
+    ServerOutcome search();
+
     FtpConnector& m_connector;
     SearchSink& m_sink;
+    WorkerPlace m_place;
     RunId m_run;
     const CancelToken& m_cancel;
     const std::atomic<bool>& m_passiveMode;

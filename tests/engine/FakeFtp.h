@@ -197,12 +197,14 @@ struct SinkEvent {
     RunId run;
     std::string text; // the line, or the row's location
     std::uint64_t size = 0;
+    std::size_t server = 0;    // a message's server
+    bool serversWords = false; // a message that is the server's own reply
 };
 
 class RecordingSink : public SearchSink {
 public:
-    void appendMessage(RunId run, const std::string& line) override {
-        add({SinkEvent::Kind::Message, run, line});
+    void appendMessage(RunId run, const SearchMessage& message) override {
+        add({SinkEvent::Kind::Message, run, message.text, 0, message.server, message.serversWords});
     }
     void addResultRow(RunId run, const std::string& location, std::uint64_t size) override {
         add({SinkEvent::Kind::Row, run, location, size});

@@ -326,6 +326,62 @@ TEST(SearchEngine, StoppedRunNeverReachesIntoTheNextRun) {
     ExpectFinishedLast(sink, second);
 }
 
+TEST(SearchEngine, ProgressTellsWhereEachServerStandsWhileTheRunGoesOn) {
+    FakeConnector connector(ServerTree());
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+    bool released = false;
+    connector.prepare = [&](FakeConnection& connection) {
+        connection.onEvent = [&](const std::string& event) {
+            if (event != "ENTRY /pub b.txt")
+                return;
+            std::unique_lock lock(mutex);
+            held = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return released; });
+        };
+    };
+    RecordingSink sink;
+    SearchEngine engine(connector, sink, QuickOptions());
+    const RunId run = engine.startRun("*.txt", {"h", "refused1"}).value();
+    ASSERT_TRUE(sink.waitForMessage(run, "530-Login incorrect.\r\n530 Bye."));
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return held; }));
+    }
+    std::vector<ServerProgress> now = engine.progress(run);
+    ASSERT_EQ(now.size(), 2u);
+    EXPECT_EQ(now[0].state, ServerProgress::State::Searching);
+    EXPECT_EQ(now[0].foldersListed, 2u) << "/ and /pub";
+    EXPECT_EQ(now[0].matches, 1u) << "a.txt so far";
+    EXPECT_EQ(now[1].state, ServerProgress::State::Finished);
+    EXPECT_EQ(now[1].outcome, ServerOutcome::LoginRefused);
+    {
+        std::lock_guard lock(mutex);
+        released = true;
+    }
+    changed.notify_all();
+    ASSERT_TRUE(sink.waitForFinish(run));
+    now = engine.progress(run);
+    ASSERT_EQ(now.size(), 2u);
+    EXPECT_EQ(now[0].state, ServerProgress::State::Finished);
+    EXPECT_EQ(now[0].outcome, ServerOutcome::Searched);
+    EXPECT_EQ(now[0].matches, 2u);
+
+    // Each line says which server it is about, and whether it is the server's own words.
+    for (const SinkEvent& event : sink.events()) {
+        if (event.kind != SinkEvent::Kind::Message)
+            continue;
+        const bool refusal = event.text.rfind("530", 0) == 0;
+        EXPECT_EQ(event.server,
+                  event.text.find("refused1") != std::string::npos || refusal ? 1u : 0u)
+            << event.text;
+        EXPECT_EQ(event.serversWords, refusal) << event.text;
+    }
+    EXPECT_TRUE(engine.progress(run + 100).empty()) << "no such run";
+}
+
 TEST(SearchEngine, ShutdownInTheMiddleOfRunsReturnsPromptly) {
     FakeTree endless;
     endless.directories["/"].endless = true;
