@@ -84,10 +84,12 @@ FtpClient::~FtpClient() {
 Status FtpClient::logIn(const std::string& user, const std::string& password) {
     if (IsUnsafeForCommand(user) || IsUnsafeForCommand(password))
         return Error::invalid();
-    // 120 announces that the real greeting follows later.
-    Result<FtpReply> greeting = m_control.readReply();
+    // 120 announces that the real greeting follows later; however often it is said, the
+    // greeting is due within one reply timeout.
+    const Deadline greetingDeadline = DeadlineAfter(m_control.timeouts().reply);
+    Result<FtpReply> greeting = m_control.readReply(greetingDeadline);
     while (greeting && greeting->preliminary())
-        greeting = m_control.readReply();
+        greeting = m_control.readReply(greetingDeadline);
     if (!greeting)
         return greeting.error();
     if (greeting->code >= 400)
@@ -223,11 +225,15 @@ Result<std::unique_ptr<FtpListing>> FtpClient::openListing(const std::string& pa
     std::shared_ptr<FtpClientListing> listing;
     const std::string statPath = argument.empty() ? knownPlainDirectory() : argument;
     if (!m_features.mlsd && m_stat == StatUse::Trusted && !statPath.empty()) {
-        Result<std::unique_ptr<FtpStatListing>> stat =
+        Result<FtpStatListing::Opened> stat =
             FtpStatListing::open(m_control, statPath, m_statHidesDotNames);
         if (!stat)
             return stat.error();
-        listing = std::move(*stat); // null: no listing in STAT's answer, LIST has to do
+        if (stat->answer == FtpStatListing::Answer::OutOfStep) {
+            if (Status back = stopTrustingStat(); !back)
+                return back.error();
+        }
+        listing = std::move(stat->listing); // none: LIST has to do
     }
     if (!listing) {
         Result<std::shared_ptr<FtpClientListing>> data = openDataListing(argument);
@@ -275,20 +281,28 @@ void FtpClient::checkStat(const std::string& path, const ListingNames& listNames
         return;
     m_stat = StatUse::Rejected;
     ListingNames statNames;
-    Result<std::unique_ptr<FtpStatListing>> stat =
-        FtpStatListing::open(m_control, path, false, &statNames);
-    if (!stat || *stat == nullptr)
+    Result<FtpStatListing::Opened> stat = FtpStatListing::open(m_control, path, false, &statNames);
+    if (!stat)
         return;
-    for (ListingEntry entry; (*stat)->next(entry);) {
+    if (stat->answer == FtpStatListing::Answer::OutOfStep) {
+        static_cast<void>(stopTrustingStat());
+        return;
     }
-    (*stat)->close();
-    if (m_control.broken())
+    if (stat->answer != FtpStatListing::Answer::Listing)
         return;
     const StatAgreement agreement = CompareStatWithList(listNames, statNames);
     if (agreement == StatAgreement::Differs)
         return;
     m_stat = StatUse::Trusted;
     m_statHidesDotNames = agreement == StatAgreement::SameWithoutDotNames;
+}
+
+// A name made the STAT dialogue slip out of step: what was read of that answer is not
+// trusted, STAT is not used again on this connection, and the dialogue is brought back in
+// step before the directory is listed over a data connection.
+Status FtpClient::stopTrustingStat() {
+    m_stat = StatUse::Rejected;
+    return ResynchroniseControl(m_control);
 }
 
 Status FtpClient::retrieveFile(const std::string& remotePath, const std::string& localPath,

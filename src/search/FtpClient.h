@@ -53,6 +53,7 @@ private:
     Status setUp();
     Result<std::shared_ptr<FtpClientListing>> openDataListing(const std::string& path);
     void checkStat(const std::string& path, const ListingNames& listNames);
+    Status stopTrustingStat();
     Result<std::string> askCurrentDirectory();
     std::string knownPlainDirectory() const;
 

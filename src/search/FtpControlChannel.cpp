@@ -1,6 +1,8 @@
 #include "search/FtpControlChannel.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <poll.h>
 
 namespace zozevor {
 
@@ -62,11 +64,38 @@ Status FtpControlChannel::receiveMore(Deadline deadline) {
 Status FtpControlChannel::readLine(std::string& line, bool& cut, Deadline deadline) {
     if (m_broken || !m_socket.valid())
         return Error::network();
+    if (m_cancel.cancelled())
+        return fail(Error::cancelled());
+    if (Clock::now() >= deadline)
+        return fail(Error::timeout());
     while (!m_lines.nextLine(line, cut)) {
         if (Status more = receiveMore(deadline); !more)
             return more;
     }
     return Status::success();
+}
+
+Result<bool> FtpControlChannel::inputWaiting(Deadline deadline) {
+    if (m_broken || !m_socket.valid())
+        return Error::network();
+    if (m_lines.hasInput())
+        return true;
+    if (m_cancel.cancelled())
+        return Error::cancelled();
+    pollfd fds[2] = {{fd(), POLLIN, 0}, {m_cancel.waitFd(), POLLIN, 0}};
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const int timeout = left.count() > 0 ? static_cast<int>(left.count()) : 0;
+        const int ready = ::poll(fds, 2, timeout);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready < 0)
+            return fail(Error::fromErrno(Error::Code::Network, errno));
+        if (fds[1].revents != 0)
+            return Error::cancelled();
+        return fds[0].revents != 0;
+    }
 }
 
 Result<FtpReply> FtpControlChannel::readReply() {

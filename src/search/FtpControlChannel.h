@@ -34,10 +34,15 @@ public:
     Result<FtpReply> readReply(Deadline deadline);
     // send() and readReply().
     Result<FtpReply> command(std::string_view verb, std::string_view argument = {});
-    // One line of a reply, for replies that are read as they arrive (a STAT listing).
+    // One line of a reply, for replies that are read as they arrive (a STAT listing). The
+    // token and the deadline are looked at before every line, so that a server that floods
+    // the connection can neither delay a stop nor stretch a deadline.
     Status readLine(std::string& line, bool& cut, Deadline deadline);
     // Input already received and not yet read: poll() on fd() would not show it.
     bool hasBufferedInput() const { return m_lines.hasInput(); }
+    // Whether the server has sent anything not yet read, waiting for it until deadline (by
+    // default not at all).
+    Result<bool> inputWaiting(Deadline deadline = Clock::now());
 
     // A transfer was left early: its closing reply (after any 1xx) is still to come.
     void expectTransferEnd() { ++m_pendingTransferEnds; }
@@ -60,7 +65,7 @@ private:
     SocketFd m_socket;
     FtpTimeouts m_timeouts;
     const CancelToken& m_cancel;
-    LineSplitter m_lines{kMaxLineLength};
+    LineSplitter m_lines{kMaxLineLength, LineSplitter::Ends::CrLfOnly};
     std::string m_line;
     int m_pendingTransferEnds = 0;
     int m_pendingReplyCode = 0;

@@ -1,8 +1,36 @@
 #include "search/FtpStatListing.h"
 
 #include "search/ListingNames.h"
+#include "search/ListingParser.h"
+
+#include <algorithm>
+#include <chrono>
 
 namespace zozevor {
+
+namespace {
+
+// How long the server must stay silent before an out-of-step dialogue counts as drained.
+constexpr std::chrono::milliseconds kQuietForResync{300};
+
+bool LooksLikeReplyLine(std::string_view line) {
+    return LeadingReplyCode(line) != 0 && (line.size() == 3 || line[3] == ' ' || line[3] == '-');
+}
+
+// The NOOP sent with the STAT: its reply must come next, and nothing after it.
+Result<bool> SentinelInStep(FtpControlChannel& control) {
+    Result<FtpReply> reply = control.readReply();
+    if (!reply)
+        return reply.error();
+    if (!reply->completion())
+        return false;
+    Result<bool> more = control.inputWaiting();
+    if (!more)
+        return more.error();
+    return !*more;
+}
+
+} // namespace
 
 std::string_view StatListingLine(std::string_view line) {
     if (!line.empty() && line.front() == ' ')
@@ -14,13 +42,14 @@ bool IsStatListingCode(int code) {
     return code == 211 || code == 212 || code == 213;
 }
 
-Result<std::unique_ptr<FtpStatListing>> FtpStatListing::open(FtpControlChannel& control,
-                                                             const std::string& path,
-                                                             bool hideDotNames,
-                                                             ListingNames* record) {
+Result<FtpStatListing::Opened> FtpStatListing::open(FtpControlChannel& control,
+                                                    const std::string& path, bool hideDotNames,
+                                                    ListingNames* record) {
     if (Status settled = control.settle(); !settled)
         return settled.error();
     if (Status sent = control.send("STAT", path); !sent)
+        return sent.error();
+    if (Status sent = control.send("NOOP"); !sent)
         return sent.error();
     std::string line;
     bool cut = false;
@@ -32,94 +61,108 @@ Result<std::unique_ptr<FtpStatListing>> FtpStatListing::open(FtpControlChannel& 
         return Error::protocol(line);
     }
     const bool multiLine = line.size() > 3 && line[3] == '-';
-    if (!IsStatListingCode(code)) {
-        // Not a listing (550: not allowed, perhaps): the data connection has to do.
-        if (multiLine) {
-            control.expectRestOfReply(code);
-            if (Status settled = control.settle(); !settled)
-                return settled.error();
-        }
-        return std::unique_ptr<FtpStatListing>();
-    }
-    std::unique_ptr<FtpStatListing> listing(
-        new FtpStatListing(control, multiLine ? code : 0, hideDotNames, record));
-    if (!multiLine)
-        return listing; // an empty answer: an empty directory
-    listing->m_pending = listing->readListingLine();
-    if (!listing->m_pending && listing->m_lines > 0) {
-        if (control.broken())
-            return Error::network();
-        return std::unique_ptr<FtpStatListing>();
-    }
-    return listing;
-}
 
-FtpStatListing::FtpStatListing(FtpControlChannel& control, int code, bool hideDotNames,
-                               ListingNames* record)
-    : m_control(&control), m_code(code), m_hideDotNames(hideDotNames), m_record(record),
-      m_done(code == 0) {}
-
-FtpStatListing::~FtpStatListing() {
-    close();
-}
-
-std::optional<ListingLine> FtpStatListing::readListingLine() {
-    while (!m_done) {
-        // A stop must end even an answer that never pauses.
-        if (m_control->cancelToken().cancelled()) {
-            close();
+    std::vector<ListingEntry> entries;
+    std::size_t nameBytes = 0;
+    std::size_t lines = 0;  // lines inside the answer, empty ones not counted
+    std::size_t listed = 0; // of them, listing lines
+    bool tooLarge = false;
+    bool outOfStep = false;
+    while (multiLine) {
+        if (Status read = control.readLine(line, cut, DeadlineAfter(control.timeouts().dataIdle));
+            !read)
+            return read.error();
+        if (!cut && ClosesReply(line, code))
             break;
-        }
-        bool cut = false;
-        if (!m_control->readLine(m_line, cut, DeadlineAfter(m_control->timeouts().dataIdle))) {
-            m_done = true;
-            break;
-        }
-        if (!cut && ClosesReply(m_line, m_code)) {
-            m_done = true;
-            break;
-        }
-        if (m_line.empty())
+        if (line.empty())
             continue;
-        ++m_lines;
+        ++lines;
         if (cut)
             continue;
-        ListingLine parsed = ParseListLine(StatListingLine(m_line));
+        // A reply line inside the answer can only come from a name that carries one.
+        if (LooksLikeReplyLine(line)) {
+            outOfStep = true;
+            continue;
+        }
+        if (!IsStatListingCode(code))
+            continue;
+        ListingLine parsed = ParseListLine(StatListingLine(line));
         if (parsed.kind == ListingLine::Kind::Unparsable)
             continue;
-        if (m_record != nullptr)
-            m_record->add(parsed);
-        return parsed;
+        ++listed;
+        if (record != nullptr)
+            record->add(parsed);
+        if (parsed.kind != ListingLine::Kind::Entry || tooLarge)
+            continue;
+        if (hideDotNames && parsed.entry.name.starts_with('.'))
+            continue;
+        nameBytes += parsed.entry.name.size() + parsed.entry.uniqueId.size();
+        if (entries.size() >= maxEntries || nameBytes > maxNameBytes) {
+            tooLarge = true;
+            entries.clear();
+            entries.shrink_to_fit();
+            continue;
+        }
+        entries.push_back(std::move(parsed.entry));
     }
-    return std::nullopt;
-}
 
-bool FtpStatListing::deliver(ListingLine& line, ListingEntry& entry) {
-    const bool hidden = m_hideDotNames && line.entry.name.starts_with('.');
-    if (line.kind != ListingLine::Kind::Entry || hidden)
-        return false;
-    entry = std::move(line.entry);
-    return true;
+    Result<bool> inStep = SentinelInStep(control);
+    if (!inStep)
+        return inStep.error();
+    Opened opened;
+    if (outOfStep || !*inStep) {
+        opened.answer = Answer::OutOfStep;
+        return opened;
+    }
+    // Lines, but not one listing line: the server's status, which must not pass for an empty
+    // directory.
+    if (!IsStatListingCode(code) || tooLarge || (lines > 0 && listed == 0))
+        return opened;
+    opened.answer = Answer::Listing;
+    opened.listing.reset(new FtpStatListing(std::move(entries)));
+    return opened;
 }
 
 bool FtpStatListing::next(ListingEntry& entry) {
-    if (m_pending) {
-        ListingLine first = std::move(*m_pending);
-        m_pending.reset();
-        if (deliver(first, entry))
-            return true;
+    if (m_next >= m_entries.size())
+        return false;
+    entry = std::move(m_entries[m_next++]);
+    if (m_next == m_entries.size()) {
+        m_entries.clear();
+        m_entries.shrink_to_fit();
+        m_next = 0;
     }
-    while (std::optional<ListingLine> line = readListingLine()) {
-        if (deliver(*line, entry))
-            return true;
-    }
-    return false;
+    return true;
 }
 
-void FtpStatListing::close() {
-    if (!m_done)
-        m_control->expectRestOfReply(m_code);
-    m_done = true;
+Status ResynchroniseControl(FtpControlChannel& control) {
+    const Deadline giveUp = DeadlineAfter(control.timeouts().reply);
+    std::string line;
+    bool cut = false;
+    for (;;) {
+        Result<bool> waiting =
+            control.inputWaiting(std::min(DeadlineAfter(kQuietForResync), giveUp));
+        if (!waiting)
+            return waiting.error();
+        if (!*waiting)
+            break;
+        if (Clock::now() >= giveUp) {
+            control.markBroken();
+            return Error::timeout();
+        }
+        if (Status read = control.readLine(line, cut, giveUp); !read)
+            return read;
+    }
+    if (Status sent = control.send("NOOP"); !sent)
+        return sent;
+    Result<bool> inStep = SentinelInStep(control);
+    if (!inStep)
+        return inStep.error();
+    if (!*inStep) {
+        control.markBroken();
+        return Error::protocol();
+    }
+    return Status::success();
 }
 
 } // namespace zozevor

@@ -1,17 +1,21 @@
 #pragma once
 // A directory listing that came as the answer to "STAT path": ls -l lines inside a multi-line
-// 211/212/213 reply on the control connection, read line by line as they arrive. No data
-// connection is needed, which saves round trips on every directory. It only reads; the
-// connection that opened it decides what follows from it. The owning connection's thread
-// calls it.
+// 211/212/213 reply on the control connection. No data connection is needed, which saves
+// round trips on every directory. The whole answer is read before any entry is handed out
+// (bounded), because only its end shows whether it can be trusted: a file name that holds
+// CR LF and reply lines can end the answer early and make the rest look like the answer to
+// the next command. So a NOOP goes out with every STAT, and its reply must follow the answer's
+// last line with nothing in between and nothing after it. The owning connection's thread
+// calls it; it only reads, and the connection decides what follows from it.
 
 #include "search/FtpClientListing.h"
 #include "search/FtpControlChannel.h"
-#include "search/ListingParser.h"
+#include "search/ListingEntry.h"
 
+#include <cstddef>
 #include <memory>
-#include <optional>
 #include <string>
+#include <vector>
 
 namespace zozevor {
 
@@ -19,36 +23,37 @@ class ListingNames;
 
 class FtpStatListing final : public FtpClientListing {
 public:
-    // Sends "STAT path" and reads its answer up to the first listing line, so that whether
-    // it is a listing at all is known before any entry is handed out. Gives no listing (null)
-    // when the answer is not one: another code, or lines of which none is a listing line (the
-    // server's status); the control connection is then in step again and the directory is to
-    // be listed over a data connection. hideDotNames: names beginning with "." are left out,
-    // as this server's LIST does. record: when given, every listing line read is recorded
-    // there too, the entries for "." and ".." and hidden names included.
-    static Result<std::unique_ptr<FtpStatListing>> open(FtpControlChannel& control,
-                                                        const std::string& path, bool hideDotNames,
-                                                        ListingNames* record = nullptr);
-    ~FtpStatListing() override;
+    // Most entries, and most bytes of names, one answer is held with; a larger directory is
+    // listed over a data connection, which needs no holding.
+    static constexpr std::size_t maxEntries = 100'000;
+    static constexpr std::size_t maxNameBytes = 16u << 20;
+
+    enum class Answer {
+        Listing,   // listing() holds the directory
+        NoListing, // another code, the server's status, or too large: list it over data
+        OutOfStep, // the dialogue is out of step: a name forged reply lines; trust STAT no more
+    };
+    struct Opened {
+        Answer answer = Answer::NoListing;
+        std::unique_ptr<FtpStatListing> listing; // with Answer::Listing
+    };
+
+    // Sends "STAT path" and "NOOP" and reads both answers. hideDotNames: names beginning with
+    // "." are left out, as this server's LIST does. record: when given, every listing line of
+    // the answer is recorded there too, "." and ".." and hidden names included. Fails when the
+    // connection failed, was stopped or timed out.
+    static Result<Opened> open(FtpControlChannel& control, const std::string& path,
+                               bool hideDotNames, ListingNames* record = nullptr);
 
     bool next(ListingEntry& entry) override;
-    void close() override;
-    bool ended() const override { return m_done && !m_pending; }
+    void close() override { m_next = m_entries.size(); }
+    bool ended() const override { return m_next >= m_entries.size(); }
 
 private:
-    FtpStatListing(FtpControlChannel& control, int code, bool hideDotNames, ListingNames* record);
-    // The next listing line of the answer; nothing at its end or on a failure.
-    std::optional<ListingLine> readListingLine();
-    bool deliver(ListingLine& line, ListingEntry& entry);
+    explicit FtpStatListing(std::vector<ListingEntry> entries) : m_entries(std::move(entries)) {}
 
-    FtpControlChannel* m_control;
-    int m_code;
-    bool m_hideDotNames;
-    ListingNames* m_record;
-    std::string m_line;
-    std::size_t m_lines = 0; // lines inside the answer, empty ones not counted
-    std::optional<ListingLine> m_pending;
-    bool m_done;
+    std::vector<ListingEntry> m_entries;
+    std::size_t m_next = 0;
 };
 
 // One line inside a STAT answer as a listing line: some servers indent them by one space so
@@ -57,5 +62,10 @@ std::string_view StatListingLine(std::string_view line);
 
 // Replies to STAT that carry a listing.
 bool IsStatListingCode(int code);
+
+// After an answer was found out of step: reads whatever the server still sends until it has
+// been quiet for a moment, then asks NOOP and checks that its reply alone comes back. Fails,
+// and marks the connection broken, when the dialogue cannot be brought back in step.
+Status ResynchroniseControl(FtpControlChannel& control);
 
 } // namespace zozevor

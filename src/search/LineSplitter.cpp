@@ -5,7 +5,7 @@
 
 namespace zozevor {
 
-LineSplitter::LineSplitter(std::size_t maxLine) : m_maxLine(maxLine) {}
+LineSplitter::LineSplitter(std::size_t maxLine, Ends ends) : m_maxLine(maxLine), m_ends(ends) {}
 
 void LineSplitter::append(std::string_view bytes) {
     if (m_position == m_input.size()) {
@@ -22,16 +22,25 @@ bool LineSplitter::nextLine(std::string& line, bool& cut) {
         const char* start = m_input.data() + m_position;
         const std::size_t available = m_input.size() - m_position;
         const auto* end = static_cast<const char*>(std::memchr(start, '\n', available));
-        const std::size_t length =
-            end != nullptr ? static_cast<std::size_t>(end - start) : available;
+        std::size_t length = end != nullptr ? static_cast<std::size_t>(end - start) : available;
+        bool endsLine = end != nullptr;
+        if (endsLine && m_ends == Ends::CrLfOnly) {
+            const bool afterCr = length > 0 ? start[length - 1] == '\r' : m_lastWasCr;
+            if (!afterCr) {
+                ++length; // the "\n" belongs to the line
+                endsLine = false;
+            }
+        }
         // One byte beyond maxLine is kept so that a "\r" right before "\n" is not taken for
         // an over-long line.
         const std::size_t room = m_maxLine + 1 - m_line.size();
         m_line.append(start, std::min(length, room));
         m_overflow = m_overflow || length > room;
+        if (length > 0)
+            m_lastWasCr = start[length - 1] == '\r';
         m_position += length;
-        if (end == nullptr)
-            break;
+        if (!endsLine)
+            continue;
         ++m_position;
         finishLine(line, cut);
         return true;
@@ -55,6 +64,7 @@ void LineSplitter::finishLine(std::string& line, bool& cut) {
     line.swap(m_line);
     m_line.clear();
     m_overflow = false;
+    m_lastWasCr = false;
 }
 
 } // namespace zozevor

@@ -1,6 +1,6 @@
 #pragma once
-// Splits a byte stream into lines ending in "\n" or "\r\n", keeping at most maxLine bytes of
-// any line: a hostile peer cannot grow memory by never ending a line. One thread at a time.
+// Splits a byte stream into lines, keeping at most maxLine bytes of any line: a hostile peer
+// cannot grow memory by never ending a line. One thread at a time.
 
 #include <cstddef>
 #include <string>
@@ -10,7 +10,13 @@ namespace zozevor {
 
 class LineSplitter {
 public:
-    explicit LineSplitter(std::size_t maxLine);
+    enum class Ends {
+        LfOrCrLf, // listings: Unix servers end their lines with "\n" alone
+        CrLfOnly, // the control connection: a bare "\n" is part of the line, since servers
+                  // send file names as they are, and a name must not end a reply
+    };
+
+    explicit LineSplitter(std::size_t maxLine, Ends ends = Ends::LfOrCrLf);
 
     // Adds received bytes; call only after nextLine() returned false.
     void append(std::string_view bytes);
@@ -26,10 +32,12 @@ private:
     void finishLine(std::string& line, bool& cut);
 
     std::size_t m_maxLine;
+    Ends m_ends;
     std::string m_input;
     std::size_t m_position = 0;
-    std::string m_line;      // the line being collected, at most m_maxLine + 1 bytes
-    bool m_overflow = false; // more bytes than that were dropped
+    std::string m_line;       // the line being collected, at most m_maxLine + 1 bytes
+    bool m_overflow = false;  // more bytes than that were dropped
+    bool m_lastWasCr = false; // the line's last byte so far, kept or dropped, was "\r"
 };
 
 } // namespace zozevor

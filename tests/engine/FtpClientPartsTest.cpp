@@ -53,8 +53,8 @@ void PrintTo(const Split& split, std::ostream* os) {
 }
 
 // Feeds chunks to a splitter of maxLine 8 and collects every line, the unterminated last one too.
-std::vector<Split> SplitChunks(const std::vector<std::string>& chunks) {
-    LineSplitter splitter(8);
+std::vector<Split> SplitChunks(const std::vector<std::string>& chunks, LineSplitter::Ends ends) {
+    LineSplitter splitter(8, ends);
     std::vector<Split> lines;
     std::string line;
     bool cut = false;
@@ -72,12 +72,13 @@ struct SplitCase {
     const char* name;
     std::vector<std::string> chunks;
     std::vector<Split> lines;
+    LineSplitter::Ends ends = LineSplitter::Ends::LfOrCrLf;
 };
 
 class LineSplitting : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(LineSplitting, GivesBoundedLines) {
-    EXPECT_EQ(SplitChunks(GetParam().chunks), GetParam().lines);
+    EXPECT_EQ(SplitChunks(GetParam().chunks, GetParam().ends), GetParam().lines);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -94,7 +95,20 @@ INSTANTIATE_TEST_SUITE_P(
                   {"1234567", "89abcdef", "ghij\r\nok\r\n"},
                   {{"12345678", true}, {"ok", false}}},
         SplitCase{
-            "long_unterminated_tail", {"ok\n123456789abc"}, {{"ok", false}, {"12345678", true}}}),
+            "long_unterminated_tail", {"ok\n123456789abc"}, {{"ok", false}, {"12345678", true}}},
+        // On the control connection a file name's bare LF must not end a reply line.
+        SplitCase{"control_bare_lf_stays_in_the_line",
+                  {"a\nb\r\n"},
+                  {{"a\nb", false}},
+                  LineSplitter::Ends::CrLfOnly},
+        SplitCase{"control_crlf_across_chunks",
+                  {"ab\r", "\ncd\r\n", "\n"},
+                  {{"ab", false}, {"cd", false}, {"\n", false}},
+                  LineSplitter::Ends::CrLfOnly},
+        SplitCase{"control_crlf_after_an_over_long_line",
+                  {"123456789ab\r", "\nok\r\n"},
+                  {{"12345678", true}, {"ok", false}},
+                  LineSplitter::Ends::CrLfOnly}),
     [](const auto& info) { return std::string(info.param.name); });
 
 FtpReply Reply(int code, std::string text) {
