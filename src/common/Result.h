@@ -18,6 +18,7 @@ public:
         Timeout,   // a wait ran out
         Cancelled, // the run was stopped
         Network,   // socket level failure
+        Lost,      // a connection that had been made, and greeted us, broke off
         Protocol,  // the server's answer made no sense
         Io,        // local file system
         Invalid,   // bad input
@@ -40,6 +41,9 @@ public:
     static Error cancelled() { return Error(Code::Cancelled, {}, {}); }
     static Error network(std::string description = {}) {
         return Error(Code::Network, {}, std::move(description));
+    }
+    static Error lost(std::string description = {}) {
+        return Error(Code::Lost, {}, std::move(description));
     }
     static Error io(std::string description) { return Error(Code::Io, {}, std::move(description)); }
     static Error invalid(std::string description = {}) {

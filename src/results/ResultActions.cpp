@@ -36,6 +36,7 @@ QString DescribeError(const Error& error) {
     case Error::Code::Timeout:
         return QStringLiteral("the server did not answer in time.");
     case Error::Code::Network:
+    case Error::Code::Lost:
         return QStringLiteral("the connection broke off.");
     case Error::Code::Protocol:
         return QStringLiteral("the server's answer made no sense.");

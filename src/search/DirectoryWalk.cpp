@@ -42,7 +42,7 @@ public:
             std::string uniqueId;
         };
         std::vector<Subdirectory> subdirectories;
-        bool tooManyDirectories = false;
+        std::size_t heldPathBytes = 0;
         bool ended = false;
         ListingEntry entry;
         for (bool first = true;; first = false) {
@@ -52,6 +52,9 @@ public:
                 ended = true;
                 break;
             }
+            // A name that is a path would lead the walk out of its tree, or around it again.
+            if (entry.name.find('/') != std::string::npos)
+                continue;
             if (!isDirectoryToEnter(entry)) {
                 if (MatchWildcard(entry.name, m_pattern) && !m_cancel.cancelled())
                     m_sink.addResultRow(BuildLocation(m_serverText, path, entry.name), entry.size);
@@ -61,20 +64,23 @@ public:
                 noteDepthBound();
                 continue;
             }
-            if (subdirectories.size() >= m_limits.maxSubdirectories) {
-                if (!tooManyDirectories)
-                    m_sink.appendMessage("Listing of " + path + " on server " + m_serverText +
-                                         " holds more than " +
-                                         std::to_string(m_limits.maxSubdirectories) +
-                                         " directories; the rest are not searched.");
-                tooManyDirectories = true;
-                continue;
-            }
+            if (entry.uniqueId.size() > m_limits.maxUniqueIdLength)
+                entry.uniqueId.clear();
             // A link back up the tree would be walked forever; another name for a directory
             // elsewhere is walked like any other, as its files are found under that name too.
             if (isAncestor(entry.uniqueId))
                 continue;
-            subdirectories.push_back({ChildPath(path, entry.name), std::move(entry.uniqueId)});
+            std::string childPath = ChildPath(path, entry.name);
+            const std::size_t bytes = childPath.size() + entry.uniqueId.size();
+            if (m_pendingDirectories >= m_limits.maxPendingDirectories ||
+                m_pendingPathBytes + bytes > m_limits.maxPendingPathBytes) {
+                notePendingBound(path);
+                continue;
+            }
+            ++m_pendingDirectories;
+            m_pendingPathBytes += bytes;
+            heldPathBytes += bytes;
+            subdirectories.push_back({std::move(childPath), std::move(entry.uniqueId)});
         }
         const std::string notice = ended ? listing.notice() : std::string();
         // Closed before descending: one listing open on the connection at a time.
@@ -84,6 +90,16 @@ public:
             m_sink.appendMessage("Listing of " + path + " on server " + m_serverText +
                                  " is incomplete: " + notice);
 
+        // The queue's share of the walk's bounds is given back as its directories are done.
+        struct Release {
+            Walk& walk;
+            std::size_t directories;
+            std::size_t bytes;
+            ~Release() {
+                walk.m_pendingDirectories -= directories;
+                walk.m_pendingPathBytes -= bytes;
+            }
+        } release{*this, subdirectories.size(), heldPathBytes};
         for (const Subdirectory& child : subdirectories) {
             if (m_cancel.cancelled()) {
                 m_outcome.end = WalkOutcome::End::Stopped;
@@ -116,6 +132,17 @@ private:
                                               uniqueId) != m_ancestorIds.end();
     }
 
+    void notePendingBound(const std::string& path) {
+        if (m_pendingBoundNoted)
+            return;
+        m_pendingBoundNoted = true;
+        m_sink.appendMessage("Listing of " + path + " on server " + m_serverText +
+                             " makes more directories wait than can be held; those beyond " +
+                             std::to_string(m_limits.maxPendingDirectories) + " directories (or " +
+                             std::to_string(m_limits.maxPendingPathBytes >> 20) +
+                             " MB of their names) are not searched.");
+    }
+
     void noteDepthBound() {
         if (m_depthBoundNoted)
             return;
@@ -132,7 +159,10 @@ private:
     WalkSink& m_sink;
     const WalkLimits& m_limits;
     std::vector<std::string> m_ancestorIds; // of the directories entered on the way down
+    std::size_t m_pendingDirectories = 0;   // waiting to be entered, at every level
+    std::size_t m_pendingPathBytes = 0;
     bool m_depthBoundNoted = false;
+    bool m_pendingBoundNoted = false;
     WalkOutcome m_outcome;
 };
 
@@ -140,13 +170,15 @@ private:
 
 WalkOutcome WalkStartDirectory(FtpConnection& connection, const std::string& serverText,
                                const std::string& pattern, const CancelToken& cancel,
-                               WalkSink& sink, const WalkLimits& limits) {
+                               WalkSink& sink, const WalkLimits& limits,
+                               const std::string& startDirectory) {
     if (cancel.cancelled())
         return WalkOutcome{WalkOutcome::End::Stopped, {}};
     // The server is asked for the start directory's name before its listing is opened, so
-    // only one listing is ever open. Without an answer there is no name to build locations
-    // on; the root is the one directory we can name for sure, so that is what is listed and
-    // named (listing the current directory under the name "/" would give wrong locations).
+    // only one listing is ever open. Without an answer the folder the entry named is the
+    // start, by that name; without one either, the root is the one directory we can name for
+    // sure, so that is what is listed and named (listing the current directory under the name
+    // "/" would give wrong locations).
     Result<std::string> reported = connection.currentDirectory();
     if (!reported) {
         const Error& error = reported.error();
@@ -156,7 +188,8 @@ WalkOutcome WalkStartDirectory(FtpConnection& connection, const std::string& ser
             return WalkOutcome{WalkOutcome::End::ConnectionLost, {}};
     }
     const bool known = reported.ok() && !reported.value().empty();
-    const std::string path = known ? reported.value() : std::string("/");
+    const bool named = !startDirectory.empty() && startDirectory.front() == '/';
+    const std::string path = known ? reported.value() : named ? startDirectory : std::string("/");
     // A path reported without a leading "/" may be relative to the current directory, so
     // listing it by that name could list a different directory: list the current one instead.
     const std::string listingPath = !known || path.front() == '/' ? path : std::string();

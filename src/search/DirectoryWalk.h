@@ -35,9 +35,12 @@ struct WalkOutcome {
 // loops end while other names for a directory are walked; without ids the depth bound ends
 // loops. The sink hears a message only about what the user should know: a listing the server
 // cut short, a listing with too many directories, a tree deeper than the bound.
+// startDirectory: the folder the connection was changed to, if any; it names the walk's start
+// when the server will not say where it is.
 WalkOutcome WalkStartDirectory(FtpConnection& connection, const std::string& serverText,
                                const std::string& pattern, const CancelToken& cancel,
-                               WalkSink& sink, const WalkLimits& limits = {});
+                               WalkSink& sink, const WalkLimits& limits = {},
+                               const std::string& startDirectory = {});
 
 // The location of a match: server text, the directory path and the name joined by "/".
 std::string BuildLocation(const std::string& serverText, const std::string& directoryPath,

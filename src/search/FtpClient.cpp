@@ -97,6 +97,14 @@ Status FtpClient::logIn(const std::string& user, const std::string& password) {
     if (greeting->code != 220)
         return Error::protocol(greeting->text);
 
+    // From here on the server is there: a connection that breaks is lost, not unreachable.
+    Status loggedIn = logInAfterGreeting(user, password);
+    if (!loggedIn && loggedIn.error().code() == Error::Code::Network)
+        return Error::lost(loggedIn.error().description());
+    return loggedIn;
+}
+
+Status FtpClient::logInAfterGreeting(const std::string& user, const std::string& password) {
     const bool anonymous = user.empty();
     Result<FtpReply> reply = m_control.command("USER", anonymous ? "anonymous" : user);
     if (!reply)

@@ -50,6 +50,7 @@ private:
     // Before every command: ends the open listing, runs the STAT check it made due, and reads
     // what earlier transfers still owe, so that the next reply is the command's own.
     Status ready();
+    Status logInAfterGreeting(const std::string& user, const std::string& password);
     Status setUp();
     Result<std::shared_ptr<FtpClientListing>> openDataListing(const std::string& path);
     void checkStat(const std::string& path, const ListingNames& listNames);

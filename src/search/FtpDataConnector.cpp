@@ -54,15 +54,13 @@ Result<SocketFd> FtpDataConnector::preparePassive(FtpControlChannel& control) {
         Result<FtpReply> reply = control.command("EPSV");
         if (!reply)
             return reply.error();
-        if (reply->code == 229) {
-            port = ParseEpsvReply(reply->text);
-            if (!port)
-                return Error::protocol(reply->text);
-        } else if (reply->code >= 500) {
-            m_epsvRefused = true;
-        } else {
+        if (reply->code != 229 && reply->code < 500)
             return Error::refused(reply->text);
-        }
+        if (reply->code == 229)
+            port = ParseEpsvReply(reply->text);
+        // A 229 we cannot read is as good as a refusal: PASV may still work.
+        if (!port)
+            m_epsvRefused = true;
     }
     if (!port) {
         Result<FtpReply> reply = control.command("PASV");

@@ -5,6 +5,7 @@
 #include "search/ListingParser.h"
 
 #include <cctype>
+#include <vector>
 
 namespace zozevor {
 
@@ -14,6 +15,11 @@ constexpr std::size_t receiveChunk = 65536;
 constexpr std::size_t maxNoticeLength = 200;
 
 } // namespace
+
+std::string OverLongLinesNotice(std::size_t lines) {
+    return std::to_string(lines) + (lines == 1 ? " line" : " lines") + " longer than " +
+           std::to_string(kMaxLineLength) + " bytes " + (lines == 1 ? "is" : "are") + " left out";
+}
 
 std::string TruncationNotice(const FtpReply& closing) {
     std::string_view text = closing.text;
@@ -67,6 +73,9 @@ bool FtpDataListing::next(ListingEntry& entry) {
             m_dataEnded = true;
             m_dataFailed = true;
         } else {
+            if (received.error().code() == Error::Code::Timeout)
+                m_notice = "the server sent nothing more for " +
+                           std::to_string(m_transfer.idleTimeoutSeconds()) + " s";
             end(true); // stopped, silent too long, or an error reply
         }
     }
@@ -74,8 +83,10 @@ bool FtpDataListing::next(ListingEntry& entry) {
 }
 
 bool FtpDataListing::take(const std::string& line, bool cut, ListingEntry& entry) {
-    if (cut)
+    if (cut) {
+        ++m_cutLines;
         return false;
+    }
     ListingLine parsed =
         m_format == ListingFormat::Mlsd ? ParseMlsdLine(line) : ParseListLine(line);
     if (m_names)
@@ -94,8 +105,18 @@ void FtpDataListing::end(bool failed) {
         m_transfer.abandon();
     else
         m_complete = m_transfer.finish().ok();
-    if (m_transfer.closingReply())
-        m_notice = TruncationNotice(*m_transfer.closingReply());
+    std::vector<std::string> remarks;
+    if (!m_notice.empty())
+        remarks.push_back(m_notice);
+    if (m_transfer.closingReply()) {
+        if (std::string cut = TruncationNotice(*m_transfer.closingReply()); !cut.empty())
+            remarks.push_back(std::move(cut));
+    }
+    if (m_cutLines > 0)
+        remarks.push_back(OverLongLinesNotice(m_cutLines));
+    m_notice.clear();
+    for (const std::string& remark : remarks)
+        m_notice += (m_notice.empty() ? "" : "; ") + remark;
 }
 
 void FtpDataListing::close() {

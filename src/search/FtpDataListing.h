@@ -44,8 +44,12 @@ private:
     bool m_dataFailed = false;
     bool m_done = false;
     bool m_complete = false;
+    std::size_t m_cutLines = 0;
     std::string m_notice;
 };
+
+// For listings that held lines too long to read as entries.
+std::string OverLongLinesNotice(std::size_t lines);
 
 // A closing reply that says the server cut the listing short ("226-Output truncated to 2000
 // matches"): its words, for a line in the Messages pane; else empty.

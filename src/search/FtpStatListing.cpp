@@ -1,5 +1,6 @@
 #include "search/FtpStatListing.h"
 
+#include "search/FtpDataListing.h"
 #include "search/ListingNames.h"
 #include "search/ListingParser.h"
 
@@ -66,6 +67,7 @@ Result<FtpStatListing::Opened> FtpStatListing::open(FtpControlChannel& control,
     std::size_t nameBytes = 0;
     std::size_t lines = 0;  // lines inside the answer, empty ones not counted
     std::size_t listed = 0; // of them, listing lines
+    std::size_t cutLines = 0;
     bool tooLarge = false;
     bool outOfStep = false;
     while (multiLine) {
@@ -77,8 +79,10 @@ Result<FtpStatListing::Opened> FtpStatListing::open(FtpControlChannel& control,
         if (line.empty())
             continue;
         ++lines;
-        if (cut)
+        if (cut) {
+            ++cutLines;
             continue;
+        }
         // A reply line inside the answer can only come from a name that carries one.
         if (LooksLikeReplyLine(line)) {
             outOfStep = true;
@@ -119,7 +123,8 @@ Result<FtpStatListing::Opened> FtpStatListing::open(FtpControlChannel& control,
     if (!IsStatListingCode(code) || tooLarge || (lines > 0 && listed == 0))
         return opened;
     opened.answer = Answer::Listing;
-    opened.listing.reset(new FtpStatListing(std::move(entries)));
+    opened.listing.reset(new FtpStatListing(
+        std::move(entries), cutLines > 0 ? OverLongLinesNotice(cutLines) : std::string()));
     return opened;
 }
 

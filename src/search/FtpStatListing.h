@@ -48,11 +48,14 @@ public:
     bool next(ListingEntry& entry) override;
     void close() override { m_next = m_entries.size(); }
     bool ended() const override { return m_next >= m_entries.size(); }
+    std::string notice() const override { return m_notice; }
 
 private:
-    explicit FtpStatListing(std::vector<ListingEntry> entries) : m_entries(std::move(entries)) {}
+    FtpStatListing(std::vector<ListingEntry> entries, std::string notice)
+        : m_entries(std::move(entries)), m_notice(std::move(notice)) {}
 
     std::vector<ListingEntry> m_entries;
+    std::string m_notice;
     std::size_t m_next = 0;
 };
 

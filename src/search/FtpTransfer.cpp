@@ -4,6 +4,12 @@
 
 namespace zozevor {
 
+namespace {
+
+constexpr std::chrono::milliseconds kDataAfterClosingReply{2000};
+
+} // namespace
+
 FtpTransfer::FtpTransfer(FtpControlChannel& control) : m_control(&control) {}
 
 FtpTransfer::FtpTransfer(FtpTransfer&& other) noexcept
@@ -118,6 +124,10 @@ Result<std::size_t> FtpTransfer::read(char* buffer, std::size_t size) {
     const CancelToken& cancel = m_control->cancelToken();
     const Deadline idle = DeadlineAfter(m_control->timeouts().dataIdle);
     for (;;) {
+        // Once the server said the transfer is complete, a data connection it keeps open is
+        // waited for briefly only: data that comes after the 226 still comes at once.
+        const Deadline deadline =
+            m_closing ? std::min(idle, DeadlineAfter(kDataAfterClosingReply)) : idle;
         // A stop must end even a transfer that never pauses.
         if (cancel.cancelled())
             return Error::cancelled();
@@ -130,7 +140,9 @@ Result<std::size_t> FtpTransfer::read(char* buffer, std::size_t size) {
         }
         pollfd fds[2] = {{m_data.get(), POLLIN, 0}, {m_control->fd(), POLLIN, 0}};
         const std::size_t count = m_closing ? 1 : 2;
-        const WaitOutcome outcome = WaitForEvents({fds, count}, idle, cancel);
+        const WaitOutcome outcome = WaitForEvents({fds, count}, deadline, cancel);
+        if (outcome == WaitOutcome::Timeout && m_closing && m_closing->completion())
+            return std::size_t{0};
         if (outcome != WaitOutcome::Ready)
             return WaitError(outcome);
         if (count == 2 && fds[1].revents != 0) {

@@ -40,6 +40,10 @@ public:
     // owed is read before the next command's reply. Safe to call at any time, also twice.
     void abandon();
 
+    long long idleTimeoutSeconds() const {
+        return std::chrono::duration_cast<std::chrono::seconds>(m_control->timeouts().dataIdle)
+            .count();
+    }
     // The closing reply, once it came.
     const std::optional<FtpReply>& closingReply() const { return m_closing; }
 

@@ -37,18 +37,18 @@ bool IsAllDigits(std::string_view text) {
     return true;
 }
 
-// Plain decimal digits; nothing on any other byte or when the value does not fit 64 bits.
+// Plain decimal digits; nothing on any other byte. A size beyond 64 bits is the largest we
+// can hold: dropping the file would hide it, and it is surely large.
 std::optional<std::uint64_t> ParseSize(std::string_view text) {
     if (text.empty())
         return std::nullopt;
+    constexpr std::uint64_t largest = std::numeric_limits<std::uint64_t>::max();
     std::uint64_t value = 0;
     for (const char c : text) {
         if (!IsDigit(c))
             return std::nullopt;
         const auto digit = static_cast<std::uint64_t>(c - '0');
-        if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10)
-            return std::nullopt;
-        value = value * 10 + digit;
+        value = value > (largest - digit) / 10 ? largest : value * 10 + digit;
     }
     return value;
 }
@@ -301,13 +301,20 @@ ListingLine ParseEplfLine(std::string_view line) {
 
 ListingLine ParseMlsdLine(std::string_view line) {
     line = DropCarriageReturn(line);
-    // Fact values hold no space, so the first one ends the facts even when the name itself
-    // contains spaces, ";" or "=".
-    const std::size_t space = line.find(' ');
+    // Every fact ends in ";" and one space follows the last: the first "; " ends the facts
+    // even when the name holds spaces, ";" or "=", and even when a fact's value holds a space
+    // (a link target, as some servers give it in "type=OS.unix=slink:..."). Without "; ",
+    // the first space ends them.
+    const std::size_t afterFacts = line.find("; ");
+    const std::size_t space = afterFacts != npos ? afterFacts + 1 : line.find(' ');
     if (space == npos)
         return {};
     std::string_view facts = line.substr(0, space);
     const std::string_view name = line.substr(space + 1);
+    // Words without a single fact are no facts: such a line is no MLSD line, and its words
+    // are not a file's name. (No facts at all, " name", is allowed.)
+    if (!facts.empty() && facts.find('=') == npos)
+        return {};
 
     bool isDirectory = false;
     bool isLink = false;

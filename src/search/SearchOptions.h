@@ -14,10 +14,15 @@ struct FtpTimeouts {
     std::chrono::milliseconds dataIdle{30000}; // silence on a data connection
 };
 
+// What one walk may hold, whatever a server sends: the directories waiting to be entered, at
+// every level together, and the bytes of their paths. Beyond them, directories are left out
+// and the user is told.
 struct WalkLimits {
     std::size_t maxDepth = 100; // levels below the start directory that are entered
-    // Subdirectories one listing may queue; a listing that never ends cannot exhaust memory.
-    std::size_t maxSubdirectories = 1'000'000;
+    std::size_t maxPendingDirectories = 1'000'000;
+    std::size_t maxPendingPathBytes = 64u << 20;
+    // A longer unique id is not kept: the depth bound still ends a loop of such directories.
+    std::size_t maxUniqueIdLength = 256;
 };
 
 struct SearchOptions {

@@ -99,6 +99,10 @@ ServerOutcome ServerWorker::search() {
             say(server, error.serverReply(), true);
             return ServerOutcome::LoginRefused;
         }
+        if (error.code() == Error::Code::Lost) {
+            say(server, messages::connectionLost(server, "during the log-in"));
+            return ServerOutcome::ConnectionLost;
+        }
         say(server, messages::cantConnect(server));
         return ServerOutcome::CouldNotConnect;
     }
@@ -123,8 +127,8 @@ ServerOutcome ServerWorker::search() {
     setState(ServerProgress::State::Searching);
     say(server, messages::loginOk(server));
     RunWalkSink walkSink(m_sink, m_place, server);
-    const WalkOutcome walked =
-        WalkStartDirectory(connection, server, m_pattern, m_cancel, walkSink, m_options.walk);
+    const WalkOutcome walked = WalkStartDirectory(connection, server, m_pattern, m_cancel, walkSink,
+                                                  m_options.walk, parts.startDirectory);
     connection.close();
     connected.value().reset();
 

@@ -251,7 +251,7 @@ TEST(DirectoryWalk, DepthBoundEndsATreeWithoutEndAndSaysSoOnce) {
 
 TEST(DirectoryWalk, BoundsTheDirectoriesOneListingMayQueue) {
     WalkLimits options;
-    options.maxSubdirectories = 2;
+    options.maxPendingDirectories = 2;
     FakeTree tree;
     tree.directories["/"] = {{Dir("d1"), Dir("d2"), Dir("d3"), Dir("d4"), File("z.txt")}};
     tree.directories["/d1"] = {};
@@ -261,6 +261,54 @@ TEST(DirectoryWalk, BoundsTheDirectoriesOneListingMayQueue) {
     EXPECT_THAT(walk.listings(), ElementsAre("/", "/d1", "/d2"));
     EXPECT_THAT(walk.rows, ElementsAre("h/z.txt 1")) << "files after the bound still count";
     EXPECT_EQ(walk.messages.size(), 1u);
+}
+
+TEST(DirectoryWalk, BoundsTheDirectoriesWaitingAtEveryLevelTogether) {
+    // Each level queues its directories while the walk goes deeper: a bound per listing times
+    // the depth would be no bound at all.
+    FakeTree tree;
+    tree.directories["/"] = {{Dir("a"), Dir("b")}};
+    tree.directories["/a"] = {{Dir("c"), Dir("d")}};
+    tree.directories["/a/c"] = {{File("deep.txt")}};
+    tree.directories["/a/d"] = {};
+    tree.directories["/b"] = {{File("b.txt")}};
+    WalkLimits limits;
+    limits.maxPendingDirectories = 3;
+    const WalkRecord walk = Walk(tree, "*", limits);
+    EXPECT_THAT(walk.listings(), ElementsAre("/", "/a", "/a/c", "/b"))
+        << "/a/d would make four wait at once; once /a is done there is room again";
+    EXPECT_THAT(walk.rows, ElementsAre("h/a/c/deep.txt 1", "h/b/b.txt 1"));
+    ASSERT_EQ(walk.messages.size(), 1u);
+    EXPECT_NE(walk.messages[0].find("Listing of /a on server h"), std::string::npos)
+        << walk.messages[0];
+
+    WalkLimits bytes;
+    bytes.maxPendingPathBytes = 5; // "/a" and "/b" fit, "/a/c" does not
+    const WalkRecord byBytes = Walk(tree, "*", bytes);
+    EXPECT_THAT(byBytes.listings(), ElementsAre("/", "/a", "/b"));
+}
+
+TEST(DirectoryWalk, NamesThatArePathsAreNeitherEnteredNorReported) {
+    FakeTree tree;
+    tree.resolve = [](const std::string& path) {
+        return path.find("/..") != std::string::npos ? std::string("/") : path;
+    };
+    tree.directories["/"] = {
+        {Dir("x/../.."), Dir("a/b"), File("/etc-like"), File("ok.txt"), Dir("..."), Dir("pub")}};
+    tree.directories["/pub"] = {{File("p.txt")}};
+    const WalkRecord walk = Walk(tree);
+    EXPECT_THAT(walk.listings(), ElementsAre("/", "/pub"));
+    EXPECT_THAT(walk.rows, ElementsAre("h/ok.txt 1", "h/... 0", "h/pub/p.txt 1"));
+}
+
+TEST(DirectoryWalk, AnOverLongUniqueIdIsNotKept) {
+    // Ids of any length would grow the walk's memory: one this long stands for nothing, and
+    // the depth bound still ends the loop.
+    WalkLimits limits;
+    limits.maxDepth = 3;
+    limits.maxUniqueIdLength = 8;
+    const WalkRecord walk = Walk(LoopTree("0123456789"), "*", limits);
+    EXPECT_THAT(walk.listings(), ElementsAre("/", "/loop", "/loop/loop", "/loop/loop/loop"));
 }
 
 TEST(DirectoryWalk, TellsOnceOfAListingTheServerCutShort) {

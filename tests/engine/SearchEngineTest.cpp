@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -350,6 +351,13 @@ TEST(SearchEngine, ProgressTellsWhereEachServerStandsWhileTheRunGoesOn) {
         std::unique_lock lock(mutex);
         ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(20), [&] { return held; }));
     }
+    // The refusal's line comes before the worker has counted itself finished.
+    const auto refusedFinished = [&] {
+        const std::vector<ServerProgress> progress = engine.progress(run);
+        return progress.size() == 2 && progress[1].state == ServerProgress::State::Finished;
+    };
+    for (int i = 0; i < 2000 && !refusedFinished(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::vector<ServerProgress> now = engine.progress(run);
     ASSERT_EQ(now.size(), 2u);
     EXPECT_EQ(now[0].state, ServerProgress::State::Searching);
