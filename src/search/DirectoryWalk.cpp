@@ -100,6 +100,13 @@ public:
                 walk.m_pendingPathBytes -= bytes;
             }
         } release{*this, subdirectories.size(), heldPathBytes};
+        if (!subdirectories.empty() && !m_cancel.cancelled()) {
+            std::vector<std::string> paths;
+            paths.reserve(subdirectories.size());
+            for (const Subdirectory& child : subdirectories)
+                paths.push_back(child.path);
+            m_connection.willList(paths);
+        }
         for (const Subdirectory& child : subdirectories) {
             if (m_cancel.cancelled()) {
                 m_outcome.end = WalkOutcome::End::Stopped;

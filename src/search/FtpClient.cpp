@@ -68,6 +68,11 @@ private:
 
 } // namespace
 
+bool IsStatPath(std::string_view path) {
+    // Some servers split STAT's argument at spaces.
+    return IsPlainListingPath(path) && path.find(' ') == std::string_view::npos;
+}
+
 bool IsPlainListingPath(std::string_view path) {
     return !path.empty() && path.front() != '-' &&
            path.find_first_of(std::string_view("*?[{\r\n\0", 8)) == std::string_view::npos;
@@ -147,9 +152,7 @@ Status FtpClient::setUp() {
     return Status::success();
 }
 
-Status FtpClient::ready() {
-    if (m_closed)
-        return Error::failed();
+void FtpClient::endOpenListing() {
     // One listing at a time: a command while one is open ends it.
     if (m_open) {
         m_open->close();
@@ -160,7 +163,53 @@ Status FtpClient::ready() {
         if (const ListingNames* names = candidate->completedNames())
             checkStat(m_statCandidatePath, *names);
     }
-    return m_control.settle();
+}
+
+Status FtpClient::drainPipeline() {
+    if (!m_pipeline)
+        return Status::success();
+    if (Status drained = m_pipeline->drain(); !drained)
+        return drained;
+    if (m_pipeline->outOfStep())
+        return stopTrustingStat();
+    return Status::success();
+}
+
+Status FtpClient::ready() {
+    if (m_closed)
+        return Error::failed();
+    endOpenListing();
+    if (Status settled = m_control.settle(); !settled)
+        return settled;
+    // Answers asked for ahead of time come before any other command's reply.
+    return drainPipeline();
+}
+
+void FtpClient::willList(const std::vector<std::string>& paths) {
+    if (m_closed || !m_pipeline)
+        return;
+    endOpenListing();
+    if (!m_pipeline || !m_control.settle())
+        return;
+    std::vector<std::string> statPaths;
+    for (const std::string& path : paths)
+        if (IsStatPath(path))
+            statPaths.push_back(path);
+    m_pipeline->expect(statPaths);
+}
+
+Status FtpClient::ensureBinaryType() {
+    if (m_pipeline && m_pipeline->leftTypeAscii()) {
+        m_typeAscii = true;
+        m_pipeline->typeSetToBinary();
+    }
+    if (!m_typeAscii)
+        return Status::success();
+    Result<FtpReply> type = m_control.command("TYPE", "I");
+    if (!type)
+        return type.error();
+    m_typeAscii = false;
+    return Status::success();
 }
 
 Status FtpClient::changeDirectory(const std::string& path) {
@@ -216,6 +265,25 @@ std::string FtpClient::knownPlainDirectory() const {
 Result<std::unique_ptr<FtpListing>> FtpClient::openListing(const std::string& path) {
     if (IsUnsafeForCommand(path))
         return Error::invalid();
+    if (m_closed)
+        return Error::failed();
+    endOpenListing();
+    if (m_pipeline && IsStatPath(path)) {
+        if (Status settled = m_control.settle(); !settled)
+            return settled.error();
+        Result<FtpStatListing::Opened> answer = m_pipeline->take(path);
+        if (!answer)
+            return answer.error();
+        if (answer->answer == FtpStatListing::Answer::Listing) {
+            m_open = std::move(answer->listing);
+            return std::unique_ptr<FtpListing>(
+                std::make_unique<ListingHandle>(std::weak_ptr<FtpListing>(m_open)));
+        }
+        if (answer->answer == FtpStatListing::Answer::OutOfStep) {
+            if (Status back = stopTrustingStat(); !back)
+                return back.error();
+        }
+    }
     if (Status ok = ready(); !ok)
         return ok.error();
     std::string argument = path;
@@ -232,7 +300,7 @@ Result<std::unique_ptr<FtpListing>> FtpClient::openListing(const std::string& pa
     // unique ids that let the walk notice linked loops) are worth the data connection.
     std::shared_ptr<FtpClientListing> listing;
     const std::string statPath = argument.empty() ? knownPlainDirectory() : argument;
-    if (!m_features.mlsd && m_stat == StatUse::Trusted && !statPath.empty()) {
+    if (!m_features.mlsd && m_stat == StatUse::Trusted && IsStatPath(statPath)) {
         Result<FtpStatListing::Opened> stat =
             FtpStatListing::open(m_control, statPath, m_statHidesDotNames);
         if (!stat)
@@ -255,6 +323,8 @@ Result<std::unique_ptr<FtpListing>> FtpClient::openListing(const std::string& pa
 }
 
 Result<std::shared_ptr<FtpClientListing>> FtpClient::openDataListing(const std::string& path) {
+    if (Status binary = ensureBinaryType(); !binary)
+        return binary.error();
     const std::string_view verb = m_features.mlsd ? "MLSD" : "LIST";
     Result<FtpTransfer> transfer = m_data.open(m_control, verb, path);
     // A server may offer MLST without understanding MLSD: LIST from then on.
@@ -303,6 +373,22 @@ void FtpClient::checkStat(const std::string& path, const ListingNames& listNames
         return;
     m_stat = StatUse::Trusted;
     m_statHidesDotNames = agreement == StatAgreement::SameWithoutDotNames;
+    startPipeline();
+}
+
+// STATs asked ahead of time need a reply this server words in two ways at our choosing, to
+// mark where each answer ends: TYPE A and TYPE I, when their replies differ.
+void FtpClient::startPipeline() {
+    const FtpCommand both[] = {{"TYPE", "A"}, {"TYPE", "I"}};
+    if (!m_control.send(both))
+        return;
+    Result<FtpReply> ascii = m_control.readReply();
+    Result<FtpReply> binary = ascii ? m_control.readReply() : ascii;
+    if (!ascii || !binary || !ascii->completion() || !binary->completion() ||
+        ascii->text == binary->text)
+        return;
+    m_pipeline = std::make_unique<FtpStatPipeline>(m_control, m_statHidesDotNames, ascii->text,
+                                                   binary->text);
 }
 
 // A name made the STAT dialogue slip out of step: what was read of that answer is not
@@ -310,6 +396,10 @@ void FtpClient::checkStat(const std::string& path, const ListingNames& listNames
 // step before the directory is listed over a data connection.
 Status FtpClient::stopTrustingStat() {
     m_stat = StatUse::Rejected;
+    if (m_pipeline) {
+        m_typeAscii = m_typeAscii || m_pipeline->leftTypeAscii();
+        m_pipeline.reset();
+    }
     return ResynchroniseControl(m_control);
 }
 
@@ -327,6 +417,8 @@ Status FtpClient::retrieveFile(const std::string& remotePath, const std::string&
         total = SizeFromReply(*size);
     }
 
+    if (Status binary = ensureBinaryType(); !binary)
+        return binary;
     SocketFd file(::open(localPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (!file.valid())
         return Error::fromErrno(Error::Code::Io, errno);
@@ -367,6 +459,7 @@ void FtpClient::close() {
         return;
     m_closed = true;
     m_open.reset();
+    m_pipeline.reset();
     m_statCandidate.reset();
     m_control.quitAndClose(std::min(quitWait, m_control.timeouts().reply));
 }

@@ -11,6 +11,7 @@
 #include "search/FtpControlChannel.h"
 #include "search/FtpDataConnector.h"
 #include "search/FtpFeatures.h"
+#include "search/FtpStatPipeline.h"
 
 #include <memory>
 #include <optional>
@@ -40,6 +41,7 @@ public:
     // listing is open. A listing of the current directory (empty path) asks before it opens.
     Result<std::string> currentDirectory() override;
     Result<std::unique_ptr<FtpListing>> openListing(const std::string& path) override;
+    void willList(const std::vector<std::string>& paths) override;
     Status retrieveFile(const std::string& remotePath, const std::string& localPath,
                         const TransferProgress& progress) override;
     void close() override;
@@ -55,6 +57,10 @@ private:
     Result<std::shared_ptr<FtpClientListing>> openDataListing(const std::string& path);
     void checkStat(const std::string& path, const ListingNames& listNames);
     Status stopTrustingStat();
+    void endOpenListing();
+    Status drainPipeline();
+    Status ensureBinaryType();
+    void startPipeline();
     Result<std::string> askCurrentDirectory();
     std::string knownPlainDirectory() const;
 
@@ -69,6 +75,8 @@ private:
     // A LIST listing to compare with STAT's listing of the same path once it has ended.
     std::shared_ptr<FtpDataListing> m_statCandidate;
     std::string m_statCandidatePath;
+    std::unique_ptr<FtpStatPipeline> m_pipeline;
+    bool m_typeAscii = false; // a STAT sentinel left the data type at ASCII
     bool m_closed = false;
 };
 
@@ -76,5 +84,7 @@ private:
 // read it as options ("-..."), expand it as a pattern ("*", "?", "[", "{") or when it holds
 // CR, LF or NUL: such a directory is changed into and listed as the current one.
 bool IsPlainListingPath(std::string_view path);
+// Whether a listing of path may be asked with STAT: a plain listing path without spaces.
+bool IsStatPath(std::string_view path);
 
 } // namespace zozevor

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zozevor {
 
@@ -37,6 +38,9 @@ public:
     // Refused when the directory cannot be listed (450/550), Invalid when the path cannot be
     // sent safely; any other error means the connection itself failed.
     virtual Result<std::unique_ptr<FtpListing>> openListing(const std::string& path) = 0;
+    // Directories that will be listed soon, in the order they were met, each by the path
+    // openListing will be given: a connection may ask for them ahead of time. A hint only.
+    virtual void willList(const std::vector<std::string>& /*paths*/) {}
     // Says goodbye and releases the connection. Safe to call twice.
     virtual void close() = 0;
 };

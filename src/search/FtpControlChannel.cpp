@@ -33,19 +33,25 @@ Error FtpControlChannel::fail(Error error) {
 }
 
 Status FtpControlChannel::send(std::string_view verb, std::string_view argument) {
-    if (IsUnsafeForCommand(verb) || IsUnsafeForCommand(argument))
-        return Error::invalid();
+    const FtpCommand command{verb, argument};
+    return send(std::span<const FtpCommand>(&command, 1));
+}
+
+Status FtpControlChannel::send(std::span<const FtpCommand> commands) {
+    std::string lines;
+    for (const FtpCommand& command : commands) {
+        if (IsUnsafeForCommand(command.verb) || IsUnsafeForCommand(command.argument))
+            return Error::invalid();
+        lines.append(command.verb);
+        if (!command.argument.empty()) {
+            lines += ' ';
+            lines.append(command.argument);
+        }
+        lines += "\r\n";
+    }
     if (m_broken || !m_socket.valid())
         return Error::network();
-    std::string line;
-    line.reserve(verb.size() + argument.size() + 3);
-    line.append(verb);
-    if (!argument.empty()) {
-        line += ' ';
-        line.append(argument);
-    }
-    line += "\r\n";
-    if (Status sent = SendAll(fd(), line, DeadlineAfter(m_timeouts.reply), m_cancel); !sent)
+    if (Status sent = SendAll(fd(), lines, DeadlineAfter(m_timeouts.reply), m_cancel); !sent)
         return fail(sent.error());
     return Status::success();
 }

@@ -13,10 +13,16 @@
 #include "search/SearchOptions.h"
 #include "search/Socket.h"
 
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace zozevor {
+
+struct FtpCommand {
+    std::string_view verb;
+    std::string_view argument;
+};
 
 class FtpControlChannel {
 public:
@@ -29,6 +35,8 @@ public:
     // Sends "verb argument\r\n" (or "verb\r\n"). An argument holding CR, LF or NUL is never
     // sent (Invalid): it would smuggle in a command of its own.
     Status send(std::string_view verb, std::string_view argument = {});
+    // Several commands in one write, for commands sent without waiting for each reply.
+    Status send(std::span<const FtpCommand> commands);
     // The next whole reply, preliminary (1xx) ones included, due within the reply timeout.
     Result<FtpReply> readReply();
     Result<FtpReply> readReply(Deadline deadline);

@@ -18,17 +18,28 @@ bool LooksLikeReplyLine(std::string_view line) {
     return LeadingReplyCode(line) != 0 && (line.size() == 3 || line[3] == ' ' || line[3] == '-');
 }
 
-// The NOOP sent with the STAT: its reply must come next, and nothing after it.
-Result<bool> SentinelInStep(FtpControlChannel& control) {
-    Result<FtpReply> reply = control.readReply();
-    if (!reply)
-        return reply.error();
-    if (!reply->completion())
-        return false;
-    Result<bool> more = control.inputWaiting();
-    if (!more)
-        return more.error();
-    return !*more;
+// The sentinel's replies must come right after the answer, as they were given; a NOOP's
+// reply alone must, and nothing after it.
+Result<bool> SentinelInStep(FtpControlChannel& control, const FtpStatListing::Sentinel& sentinel) {
+    if (sentinel.commands.empty()) {
+        Result<FtpReply> reply = control.readReply();
+        if (!reply)
+            return reply.error();
+        if (!reply->completion())
+            return false;
+        Result<bool> more = control.inputWaiting();
+        if (!more)
+            return more.error();
+        return !*more;
+    }
+    bool inStep = true;
+    for (const std::string& expected : sentinel.replies) {
+        Result<FtpReply> reply = control.readReply();
+        if (!reply)
+            return reply.error();
+        inStep = inStep && reply->text == expected;
+    }
+    return inStep;
 }
 
 } // namespace
@@ -48,10 +59,30 @@ Result<FtpStatListing::Opened> FtpStatListing::open(FtpControlChannel& control,
                                                     ListingNames* record) {
     if (Status settled = control.settle(); !settled)
         return settled.error();
-    if (Status sent = control.send("STAT", path); !sent)
+    const Sentinel noop;
+    if (Status sent = send(control, path, noop); !sent)
         return sent.error();
-    if (Status sent = control.send("NOOP"); !sent)
-        return sent.error();
+    return read(control, hideDotNames, record, noop);
+}
+
+Status FtpStatListing::send(FtpControlChannel& control, const std::string& path,
+                            const Sentinel& sentinel) {
+    std::vector<FtpCommand> commands{{"STAT", path}};
+    if (sentinel.commands.empty())
+        commands.push_back({"NOOP", {}});
+    for (const std::string& command : sentinel.commands) {
+        const std::size_t space = command.find(' ');
+        commands.push_back({std::string_view(command).substr(0, space),
+                            space == std::string::npos
+                                ? std::string_view()
+                                : std::string_view(command).substr(space + 1)});
+    }
+    return control.send(commands);
+}
+
+Result<FtpStatListing::Opened> FtpStatListing::read(FtpControlChannel& control, bool hideDotNames,
+                                                    ListingNames* record,
+                                                    const Sentinel& sentinel) {
     std::string line;
     bool cut = false;
     if (Status read = control.readLine(line, cut, DeadlineAfter(control.timeouts().reply)); !read)
@@ -110,7 +141,7 @@ Result<FtpStatListing::Opened> FtpStatListing::open(FtpControlChannel& control,
         entries.push_back(std::move(parsed.entry));
     }
 
-    Result<bool> inStep = SentinelInStep(control);
+    Result<bool> inStep = SentinelInStep(control, sentinel);
     if (!inStep)
         return inStep.error();
     Opened opened;
@@ -124,7 +155,8 @@ Result<FtpStatListing::Opened> FtpStatListing::open(FtpControlChannel& control,
         return opened;
     opened.answer = Answer::Listing;
     opened.listing.reset(new FtpStatListing(
-        std::move(entries), cutLines > 0 ? OverLongLinesNotice(cutLines) : std::string()));
+        std::move(entries), cutLines > 0 ? OverLongLinesNotice(cutLines) : std::string(),
+        nameBytes));
     return opened;
 }
 
@@ -160,7 +192,7 @@ Status ResynchroniseControl(FtpControlChannel& control) {
     }
     if (Status sent = control.send("NOOP"); !sent)
         return sent;
-    Result<bool> inStep = SentinelInStep(control);
+    Result<bool> inStep = SentinelInStep(control, FtpStatListing::Sentinel{});
     if (!inStep)
         return inStep.error();
     if (!*inStep) {

@@ -38,12 +38,28 @@ public:
         std::unique_ptr<FtpStatListing> listing; // with Answer::Listing
     };
 
+    // What goes out right after a STAT to mark where its answer ends: commands whose replies
+    // must follow the answer's last line, exactly as given (empty: NOOP, any success reply,
+    // and nothing may follow it).
+    struct Sentinel {
+        std::vector<std::string> commands;
+        std::vector<std::string> replies;
+    };
+
     // Sends "STAT path" and "NOOP" and reads both answers. hideDotNames: names beginning with
     // "." are left out, as this server's LIST does. record: when given, every listing line of
     // the answer is recorded there too, "." and ".." and hidden names included. Fails when the
     // connection failed, was stopped or timed out.
     static Result<Opened> open(FtpControlChannel& control, const std::string& path,
                                bool hideDotNames, ListingNames* record = nullptr);
+    // The two halves of open(), for answers that are asked for ahead of time: the STAT and
+    // its sentinel go out together, and answers are read in the order they were asked for.
+    static Status send(FtpControlChannel& control, const std::string& path,
+                       const Sentinel& sentinel);
+    static Result<Opened> read(FtpControlChannel& control, bool hideDotNames, ListingNames* record,
+                               const Sentinel& sentinel);
+    // How many bytes of entries it holds, for bounds on answers read ahead.
+    std::size_t heldBytes() const { return m_heldBytes; }
 
     bool next(ListingEntry& entry) override;
     void close() override { m_next = m_entries.size(); }
@@ -51,11 +67,12 @@ public:
     std::string notice() const override { return m_notice; }
 
 private:
-    FtpStatListing(std::vector<ListingEntry> entries, std::string notice)
-        : m_entries(std::move(entries)), m_notice(std::move(notice)) {}
+    FtpStatListing(std::vector<ListingEntry> entries, std::string notice, std::size_t heldBytes)
+        : m_entries(std::move(entries)), m_notice(std::move(notice)), m_heldBytes(heldBytes) {}
 
     std::vector<ListingEntry> m_entries;
     std::string m_notice;
+    std::size_t m_heldBytes;
     std::size_t m_next = 0;
 };
 

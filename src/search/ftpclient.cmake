@@ -10,6 +10,7 @@ target_sources(zozevor_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/FtpFeatures.cpp ${CMAKE_CURRENT_LIST_DIR}/FtpFeatures.h
     ${CMAKE_CURRENT_LIST_DIR}/FtpLimits.h
     ${CMAKE_CURRENT_LIST_DIR}/FtpStatListing.cpp ${CMAKE_CURRENT_LIST_DIR}/FtpStatListing.h
+    ${CMAKE_CURRENT_LIST_DIR}/FtpStatPipeline.cpp ${CMAKE_CURRENT_LIST_DIR}/FtpStatPipeline.h
     ${CMAKE_CURRENT_LIST_DIR}/FtpTransfer.cpp ${CMAKE_CURRENT_LIST_DIR}/FtpTransfer.h
     ${CMAKE_CURRENT_LIST_DIR}/HostResolver.cpp ${CMAKE_CURRENT_LIST_DIR}/HostResolver.h
     ${CMAKE_CURRENT_LIST_DIR}/LineSplitter.cpp ${CMAKE_CURRENT_LIST_DIR}/LineSplitter.h

@@ -470,8 +470,17 @@ TEST_P(ClientOnDeviantServer, ListsTheWholeTree) {
         EXPECT_EQ(CountStartingWith(log, prefix), 0u) << prefix;
     for (const std::string& prefix : deviation.once)
         EXPECT_EQ(CountStartingWith(log, prefix), 1u) << prefix;
-    // Nothing is sent that the listing does not need.
-    EXPECT_EQ(CountStartingWith(log, "TYPE I"), 1u);
+    // Nothing is sent that the listing does not need. TYPE A and TYPE I also mark where the
+    // answers to STATs asked ahead of time end, but every transfer runs in binary.
+    char type = '?';
+    for (const std::string& line : log) {
+        if (line.rfind("TYPE ", 0) == 0)
+            type = line[5];
+        if (line.rfind("LIST", 0) == 0 || line.rfind("MLSD", 0) == 0 ||
+            line.rfind("RETR", 0) == 0) {
+            EXPECT_EQ(type, 'I') << line;
+        }
+    }
     EXPECT_EQ(CountStartingWith(log, "CWD"), 0u);
     EXPECT_EQ(CountStartingWith(log, "PWD"), 1u);
 }

@@ -1,0 +1,128 @@
+#include "search/FtpStatPipeline.h"
+
+#include <algorithm>
+
+namespace zozevor {
+
+namespace {
+
+constexpr std::size_t kMaxCommandsInFlight = 64;
+constexpr std::size_t kMaxBytesInFlight = 4096;
+constexpr std::size_t kMaxHeldBytes = 32u << 20;
+constexpr int kSentinelCommands = 3;
+
+} // namespace
+
+FtpStatPipeline::FtpStatPipeline(FtpControlChannel& control, bool hideDotNames, std::string typeA,
+                                 std::string typeI)
+    : m_control(control),
+      m_hideDotNames(hideDotNames), m_typeReply{std::move(typeA), std::move(typeI)},
+      m_random(std::random_device{}()) {}
+
+void FtpStatPipeline::expect(const std::vector<std::string>& paths) {
+    if (m_outOfStep)
+        return;
+    m_expected.insert(m_expected.end(), paths.begin(), paths.end());
+    // A failure here shows again where the answer is taken.
+    static_cast<void>(topUp());
+}
+
+Status FtpStatPipeline::ask(const std::string& path) {
+    Asked asked;
+    asked.path = path;
+    bool ascii = m_typeAscii;
+    for (int i = 0; i < kSentinelCommands; ++i) {
+        ascii = (m_random() & 1) != 0;
+        asked.sentinel.commands.push_back(ascii ? "TYPE A" : "TYPE I");
+        asked.sentinel.replies.push_back(m_typeReply[ascii ? 0 : 1]);
+    }
+    asked.bytes = path.size() + 7 + kSentinelCommands * 8;
+    if (Status sent = FtpStatListing::send(m_control, path, asked.sentinel); !sent)
+        return sent;
+    m_typeAscii = ascii;
+    m_bytesInFlight += asked.bytes;
+    m_asked.push_back(std::move(asked));
+    return Status::success();
+}
+
+Status FtpStatPipeline::topUp() {
+    while (!m_expected.empty() && m_asked.size() < m_window && m_heldBytes < kMaxHeldBytes) {
+        const std::string& next = m_expected.front();
+        if (!m_asked.empty() && m_bytesInFlight + next.size() + 31 > kMaxBytesInFlight)
+            break;
+        if (Status asked = ask(next); !asked)
+            return asked;
+        m_expected.pop_front();
+    }
+    return Status::success();
+}
+
+Result<bool> FtpStatPipeline::readOldest() {
+    Asked asked = std::move(m_asked.front());
+    m_asked.pop_front();
+    m_bytesInFlight -= asked.bytes;
+    Result<FtpStatListing::Opened> answer =
+        FtpStatListing::read(m_control, m_hideDotNames, nullptr, asked.sentinel);
+    if (!answer)
+        return answer.error();
+    if (answer->answer == FtpStatListing::Answer::OutOfStep) {
+        m_outOfStep = true;
+        m_read.clear();
+        m_heldBytes = 0;
+        return false;
+    }
+    // Answers came back in step: more may be in flight at once.
+    m_window = std::min(kMaxCommandsInFlight, m_window * 2);
+    const std::size_t bytes = answer->listing ? answer->listing->heldBytes() : 0;
+    // Beyond the bound an answer read ahead is let go; it is asked for again when wanted.
+    if (m_heldBytes + bytes <= kMaxHeldBytes || m_read.empty()) {
+        m_heldBytes += bytes;
+        m_read[asked.path] = std::move(*answer);
+    }
+    return true;
+}
+
+Result<FtpStatListing::Opened> FtpStatPipeline::take(const std::string& path) {
+    FtpStatListing::Opened slipped;
+    slipped.answer = FtpStatListing::Answer::OutOfStep;
+    if (m_outOfStep)
+        return slipped;
+    for (;;) {
+        if (const auto found = m_read.find(path); found != m_read.end()) {
+            FtpStatListing::Opened answer = std::move(found->second);
+            m_read.erase(found);
+            if (answer.listing)
+                m_heldBytes -= std::min(m_heldBytes, answer.listing->heldBytes());
+            if (Status more = topUp(); !more)
+                return more.error();
+            return answer;
+        }
+        const bool owed = std::any_of(m_asked.begin(), m_asked.end(),
+                                      [&](const Asked& asked) { return asked.path == path; });
+        if (!owed) {
+            const auto waiting = std::find(m_expected.begin(), m_expected.end(), path);
+            if (waiting != m_expected.end())
+                m_expected.erase(waiting);
+            if (Status asked = ask(path); !asked)
+                return asked.error();
+        }
+        Result<bool> inStep = readOldest();
+        if (!inStep)
+            return inStep.error();
+        if (!*inStep)
+            return slipped;
+    }
+}
+
+Status FtpStatPipeline::drain() {
+    while (!m_asked.empty()) {
+        Result<bool> inStep = readOldest();
+        if (!inStep)
+            return inStep.error();
+        if (!*inStep)
+            break;
+    }
+    return Status::success();
+}
+
+} // namespace zozevor

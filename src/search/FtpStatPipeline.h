@@ -1,0 +1,67 @@
+#pragma once
+// Listings over the control connection asked for ahead of time. As soon as the walk knows the
+// directories it will enter, their STATs go out without waiting for answers; answers come back
+// in the order asked and are held until the walk wants them, so sequential round trips grow
+// with the tree's depth, not with its number of directories.
+// Every STAT goes out with three TYPE commands chosen at random between two whose replies
+// this server words differently: a file name that forges the end of an answer cannot know
+// which replies must follow, so a slip is caught instead of being read as another directory.
+// Bounded: at most 64 commands and 4 KB of them in flight (servers have misread larger
+// batches), and 32 MB of answers read ahead. One thread at a time, like its connection.
+
+#include "search/FtpControlChannel.h"
+#include "search/FtpStatListing.h"
+
+#include <cstddef>
+#include <deque>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace zozevor {
+
+class FtpStatPipeline {
+public:
+    // typeA, typeI: this server's replies to "TYPE A" and "TYPE I", which must differ.
+    FtpStatPipeline(FtpControlChannel& control, bool hideDotNames, std::string typeA,
+                    std::string typeI);
+
+    // Directories the walk will list soon, in the order it met them.
+    void expect(const std::vector<std::string>& paths);
+    // The answer for path, read ahead or read now in order up to it (asked for first if it
+    // was not yet). OutOfStep: the dialogue slipped; nothing more may be taken from here.
+    Result<FtpStatListing::Opened> take(const std::string& path);
+    // Reads every answer still owed, so that another command may go out; they stay held.
+    Status drain();
+    // Whether the data type was last set to ASCII by a sentinel: a transfer must set it back.
+    bool leftTypeAscii() const { return m_typeAscii; }
+    bool outOfStep() const { return m_outOfStep; }
+    void typeSetToBinary() { m_typeAscii = false; }
+
+private:
+    struct Asked {
+        std::string path;
+        FtpStatListing::Sentinel sentinel;
+        std::size_t bytes = 0;
+    };
+    Status topUp();
+    Status ask(const std::string& path);
+    // Reads the oldest answer owed; false when the dialogue slipped.
+    Result<bool> readOldest();
+
+    FtpControlChannel& m_control;
+    bool m_hideDotNames;
+    std::string m_typeReply[2]; // A, I
+    std::deque<std::string> m_expected;
+    std::deque<Asked> m_asked;
+    std::size_t m_bytesInFlight = 0;
+    std::size_t m_window = 2;
+    std::unordered_map<std::string, FtpStatListing::Opened> m_read;
+    std::size_t m_heldBytes = 0;
+    bool m_outOfStep = false;
+    bool m_typeAscii = false;
+    std::minstd_rand m_random;
+};
+
+} // namespace zozevor
