@@ -55,7 +55,7 @@ public:
             // A name that is a path would lead the walk out of its tree, or around it again.
             if (entry.name.find('/') != std::string::npos)
                 continue;
-            if (!isDirectoryToEnter(entry)) {
+            if (!IsDirectoryToEnter(entry)) {
                 if (MatchWildcard(entry.name, m_pattern) && !m_cancel.cancelled())
                     m_sink.addResultRow(BuildLocation(m_serverText, path, entry.name), entry.size);
                 continue;
@@ -127,13 +127,6 @@ public:
     }
 
 private:
-    // Names beginning with "." are reported like files and never entered: that keeps the
-    // walk out of "." and "..", and out of hidden folders. A link is never entered either.
-    static bool isDirectoryToEnter(const ListingEntry& entry) {
-        return entry.isDirectory && !entry.isLink && !entry.name.empty() &&
-               entry.name.front() != '.';
-    }
-
     bool isAncestor(const std::string& uniqueId) const {
         return !uniqueId.empty() && std::find(m_ancestorIds.begin(), m_ancestorIds.end(),
                                               uniqueId) != m_ancestorIds.end();

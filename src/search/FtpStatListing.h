@@ -60,6 +60,8 @@ public:
                                const Sentinel& sentinel);
     // How many bytes of entries it holds, for bounds on answers read ahead.
     std::size_t heldBytes() const { return m_heldBytes; }
+    // The entries not yet handed out.
+    const std::vector<ListingEntry>& entries() const { return m_entries; }
 
     bool next(ListingEntry& entry) override;
     void close() override { m_next = m_entries.size(); }

@@ -1,5 +1,7 @@
 #include "search/FtpStatPipeline.h"
 
+#include "search/FtpClient.h"
+
 #include <algorithm>
 
 namespace zozevor {
@@ -10,6 +12,9 @@ constexpr std::size_t kMaxCommandsInFlight = 64;
 constexpr std::size_t kMaxBytesInFlight = 4096;
 constexpr std::size_t kMaxHeldBytes = 32u << 20;
 constexpr int kSentinelCommands = 3;
+// Folders foreseen from answers read ahead and not yet asked for; the walk's own word goes on
+// beyond it.
+constexpr std::size_t kMaxForeseen = 100'000;
 
 } // namespace
 
@@ -22,7 +27,9 @@ FtpStatPipeline::FtpStatPipeline(FtpControlChannel& control, bool hideDotNames, 
 void FtpStatPipeline::expect(const std::vector<std::string>& paths) {
     if (m_outOfStep)
         return;
-    m_expected.insert(m_expected.end(), paths.begin(), paths.end());
+    for (const std::string& path : paths)
+        if (m_known.insert(path).second)
+            m_expected.push_back(path);
     // A failure here shows again where the answer is taken.
     static_cast<void>(topUp());
 }
@@ -76,10 +83,24 @@ Result<bool> FtpStatPipeline::readOldest() {
     const std::size_t bytes = answer->listing ? answer->listing->heldBytes() : 0;
     // Beyond the bound an answer read ahead is let go; it is asked for again when wanted.
     if (m_heldBytes + bytes <= kMaxHeldBytes || m_read.empty()) {
+        if (answer->listing)
+            expectFoldersOf(asked.path, *answer->listing);
         m_heldBytes += bytes;
         m_read[asked.path] = std::move(*answer);
     }
     return true;
+}
+
+void FtpStatPipeline::expectFoldersOf(const std::string& path, const FtpStatListing& listing) {
+    for (const ListingEntry& entry : listing.entries()) {
+        if (m_expected.size() >= kMaxForeseen)
+            return;
+        if (!IsDirectoryToEnter(entry))
+            continue;
+        std::string child = path == "/" ? "/" + entry.name : path + "/" + entry.name;
+        if (IsStatPath(child) && m_known.insert(child).second)
+            m_expected.push_back(std::move(child));
+    }
 }
 
 Result<FtpStatListing::Opened> FtpStatPipeline::take(const std::string& path) {
@@ -91,6 +112,7 @@ Result<FtpStatListing::Opened> FtpStatPipeline::take(const std::string& path) {
         if (const auto found = m_read.find(path); found != m_read.end()) {
             FtpStatListing::Opened answer = std::move(found->second);
             m_read.erase(found);
+            m_known.erase(path);
             if (answer.listing)
                 m_heldBytes -= std::min(m_heldBytes, answer.listing->heldBytes());
             if (Status more = topUp(); !more)

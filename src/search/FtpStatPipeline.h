@@ -17,6 +17,7 @@
 #include <random>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace zozevor {
@@ -46,6 +47,8 @@ private:
         std::size_t bytes = 0;
     };
     Status topUp();
+    // The folders of an answer read ahead are asked for at once, before the walk gets there.
+    void expectFoldersOf(const std::string& path, const FtpStatListing& listing);
     Status ask(const std::string& path);
     // Reads the oldest answer owed; false when the dialogue slipped.
     Result<bool> readOldest();
@@ -54,6 +57,7 @@ private:
     bool m_hideDotNames;
     std::string m_typeReply[2]; // A, I
     std::deque<std::string> m_expected;
+    std::unordered_set<std::string> m_known; // expected, asked or read: never asked twice
     std::deque<Asked> m_asked;
     std::size_t m_bytesInFlight = 0;
     std::size_t m_window = 2;

@@ -14,4 +14,12 @@ struct ListingEntry {
     std::string uniqueId; // the server's identity of the entry (MLSD "unique"), empty if unknown
 };
 
+// Whether the walk enters it. Names beginning with "." are reported like files and never
+// entered: that keeps the walk out of "." and "..", and out of hidden folders. A link is
+// never entered either, and a name that is a path would lead out of the tree.
+inline bool IsDirectoryToEnter(const ListingEntry& entry) {
+    return entry.isDirectory && !entry.isLink && !entry.name.empty() && entry.name.front() != '.' &&
+           entry.name.find('/') == std::string::npos;
+}
+
 } // namespace zozevor
