@@ -1,9 +1,6 @@
 #include "app/CSearchDlg.h"
 
-#include "app/Artwork.h"
 #include "app/CAboutDlg.h"
-#include "app/ControlIds.h"
-#include "app/DialogUnits.h"
 #include "app/MessagesPane.h"
 #include "results/ResultActions.h"
 #include "results/ResultList.h"
@@ -12,6 +9,10 @@
 #include "serverlist/CAddServerDlg.h"
 #include "serverlist/ServerEntry.h"
 #include "serverlist/ServerListFile.h"
+#include "ui/Artwork.h"
+#include "ui/ControlIds.h"
+#include "ui/DialogUnits.h"
+#include "ui/ServerText.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "serverlist/CAddServerDlg.h"
 
-#include "app/ControlIds.h"
-#include "app/DialogUnits.h"
 #include "serverlist/ServerEntry.h"
+#include "ui/ControlIds.h"
+#include "ui/DialogUnits.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -2,8 +2,8 @@
 // that waits for it, no worker touches the window after the gate closed, and nothing hangs.
 
 #include "WindowHarness.h"
-#include "app/ControlIds.h"
 #include "fixtures/FtpServers.h"
+#include "ui/ControlIds.h"
 
 #include <QCoreApplication>
 #include <QListWidget>

@@ -3,8 +3,8 @@
 
 #include "WindowHarness.h"
 #include "app/CAboutDlg.h"
-#include "app/ControlIds.h"
-#include "app/DialogUnits.h"
+#include "ui/ControlIds.h"
+#include "ui/DialogUnits.h"
 
 #include <QAbstractButton>
 #include <QAccessible>

@@ -4,12 +4,12 @@
 // patterns longer than any name.
 
 #include "WindowHarness.h"
-#include "app/ControlIds.h"
 #include "fixtures/FtpServers.h"
 #include "results/FileCategory.h"
 #include "results/ResultList.h"
 #include "results/SizeText.h"
 #include "search/MatchWildcard.h"
+#include "ui/ControlIds.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -2,9 +2,9 @@
 // list, list files of any bytes, and the refusal boxes of every command that lacks what it needs.
 
 #include "WindowHarness.h"
-#include "app/ControlIds.h"
 #include "fixtures/FtpServers.h"
 #include "serverlist/CAddServerDlg.h"
+#include "ui/ControlIds.h"
 
 #include <QApplication>
 #include <QCheckBox>

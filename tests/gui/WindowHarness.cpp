@@ -1,9 +1,9 @@
 #include "WindowHarness.h"
 
-#include "app/ControlIds.h"
 #include "results/ResultList.h"
 #include "serverlist/CAddServerDlg.h"
 #include "serverlist/ServerListFile.h"
+#include "ui/ControlIds.h"
 
 #include <QAction>
 #include <QCheckBox>
