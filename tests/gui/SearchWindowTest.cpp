@@ -221,8 +221,15 @@ protected:
     void SetUp() override {
         m_server = StartBadServer("hang-in-listing");
         ASSERT_NE(m_server, nullptr);
-        m_harness = std::make_unique<WindowHarness>(OptionsForPort(m_server->port()));
+        m_harness = std::make_unique<WindowHarness>(OptionsForHangingServer(m_server->port()));
         m_harness->loadServers({"127.0.0.1", "127.0.0.1"});
+    }
+
+    void TearDown() override {
+        // Closing the window joins the workers; should Stop have left any hanging, only the
+        // shutdown's own cancel ends their ten-minute waits in time.
+        const Watchdog bound(std::chrono::seconds(20), "closing the window after a Stop");
+        m_harness.reset();
     }
 
     void startAndWaitForLogins() {
