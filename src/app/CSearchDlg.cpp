@@ -398,6 +398,10 @@ void CSearchDlg::OnRemoveServer() {
         return;
     }
     delete m_servers->takeItem(m_servers->row(selected));
+    // The list would move the selection to a neighbour, which a second Remove would delete and
+    // a search of the chosen server only would search: nothing is chosen after a Remove.
+    m_servers->clearSelection();
+    m_servers->setCurrentItem(nullptr);
 }
 
 void CSearchDlg::OnNewList() {

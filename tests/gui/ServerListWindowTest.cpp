@@ -212,6 +212,26 @@ TEST(ServerListWindow, RemoveDeletesTheSelectedEntryOnly) {
     EXPECT_TRUE(harness.prompts.messages.empty());
 }
 
+// After Remove nothing is selected: a second Remove deletes nothing more, and a search of the
+// chosen server only does not pick a server the user never chose.
+TEST(ServerListWindow, RemoveLeavesNothingSelected) {
+    WindowHarness harness(OptionsForPort(UnusedPort()));
+    harness.loadServers({"a", "b", "c"});
+    harness.servers()->setCurrentRow(1);
+    harness.button(ids::kRemoveServerButton)->click();
+    EXPECT_TRUE(harness.servers()->selectedItems().isEmpty());
+
+    harness.action(ids::kCmdRemoveServer)->trigger();
+    EXPECT_EQ(harness.serverTexts(), (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
+    harness.chosenOnly()->setChecked(true);
+    harness.button(ids::kSearchButton)->click();
+    EXPECT_EQ(harness.prompts.messageTexts(),
+              (QStringList{QStringLiteral("Please, select FTP server to delete!"),
+                           QStringLiteral("Select a FTP server please.")}));
+    EXPECT_FALSE(harness.window().isSearching());
+    EXPECT_TRUE(harness.messageLines().isEmpty()) << "no worker started";
+}
+
 TEST(ServerListWindow, NewListAsksFirstAndClearsOnlyOnOk) {
     WindowHarness harness;
     harness.loadServers({"a", "b"});
