@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the named groups need, and only those that are missing:
-# apt-get update runs only when something is to be installed. Quick when all is present.
+# apt-get update runs only when something is to be installed. Quick when all is present. As a
+# normal user it installs through sudo; without sudo it names what is missing and how to
+# install it, and fails.
 #   scripts/deps.sh build gui test bench fuzz
 set -euo pipefail
 
 declare -A GROUP=(
     [build]="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev"
     [gui]="qt6-base-dev qt6-base-dev-tools libgl-dev"
-    [test]="python3 python3-pyftpdlib vsftpd"
+    [test]="python3 python3-pyftpdlib vsftpd uidmap"
     [bench]="libbenchmark-dev lftp rclone iptables python3 vsftpd"
     [fuzz]="clang libclang-rt-14-dev"
     [shot]="xvfb xauth imagemagick"
@@ -30,9 +32,17 @@ done
 
 # De-duplicate, keeping order.
 mapfile -t missing < <(printf '%s\n' "${missing[@]}" | awk '!seen[$0]++')
-echo "Installing missing packages: ${missing[*]}"
 sudo_cmd=()
-[[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+if [[ $(id -u) -ne 0 ]]; then
+    if ! command -v sudo > /dev/null; then
+        echo "deps.sh: these Debian packages are missing: ${missing[*]}" >&2
+        echo "Install them as root, then run this again:" >&2
+        echo "    apt-get update && apt-get install --no-install-recommends ${missing[*]}" >&2
+        exit 1
+    fi
+    sudo_cmd=(sudo)
+fi
+echo "Installing missing packages: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${sudo_cmd[@]}" apt-get update -qq
 "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

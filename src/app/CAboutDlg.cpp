@@ -1,8 +1,8 @@
 #include "app/CAboutDlg.h"
 
-#include "app/Artwork.h"
-#include "app/ControlIds.h"
-#include "app/DialogUnits.h"
+#include "ui/Artwork.h"
+#include "ui/ControlIds.h"
+#include "ui/DialogUnits.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,8 +1,8 @@
 #include "app/CSearchApp.h"
 
-#include "app/Artwork.h"
 #include "app/CSearchDlg.h"
-#include "app/UserPrompts.h"
+#include "ui/Artwork.h"
+#include "ui/UserPrompts.h"
 
 #include <QApplication>
 

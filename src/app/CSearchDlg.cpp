@@ -1,9 +1,6 @@
 #include "app/CSearchDlg.h"
 
-#include "app/Artwork.h"
 #include "app/CAboutDlg.h"
-#include "app/ControlIds.h"
-#include "app/DialogUnits.h"
 #include "app/MessagesPane.h"
 #include "results/ResultActions.h"
 #include "results/ResultList.h"
@@ -12,6 +9,10 @@
 #include "serverlist/CAddServerDlg.h"
 #include "serverlist/ServerEntry.h"
 #include "serverlist/ServerListFile.h"
+#include "ui/Artwork.h"
+#include "ui/ControlIds.h"
+#include "ui/DialogUnits.h"
+#include "ui/ServerText.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -140,7 +141,6 @@ void CSearchDlg::buildControls() {
         return button;
     };
 
-    // Created in tab order.
     m_pattern = new QLineEdit(client);
     place(m_pattern, ids::kPatternEdit, 7, 7, 72, 14);
     m_pattern->setAccessibleName(QStringLiteral("Pattern"));
@@ -157,10 +157,8 @@ void CSearchDlg::buildControls() {
 
     m_chosenOnly = new QCheckBox(QStringLiteral("Find in chosen FTP server only"), client);
     place(m_chosenOnly, ids::kChosenServerOnly, 138, 7, 113, 10);
-    // Fonts of Linux desktops run wider than the one the layout was drawn with: let the caption
-    // have the room it needs rather than cut it off (nothing stands to its right).
-    if (m_chosenOnly->sizeHint().width() > m_chosenOnly->width())
-        m_chosenOnly->resize(m_chosenOnly->sizeHint().width(), m_chosenOnly->height());
+    // Nothing stands to its right.
+    WidenToShowText(m_chosenOnly, Qt::LeftEdge);
 
     makeIconButton(ids::kOpenListButton, QStringLiteral("Open FTP list file"), 143, 28);
     makeIconButton(ids::kSaveListButton, QStringLiteral("Save FTP list"), 161, 28);
@@ -176,9 +174,11 @@ void CSearchDlg::buildControls() {
 
     makeIconButton(ids::kNewListButton, QStringLiteral("Create new FTP list"), 125, 28);
 
+    // The two headings do nothing when pressed, so Tab passes them by.
     QPushButton* serversHeading =
         makeButton(ids::kServersHeading, QStringLiteral("FTP servers:"), 7, 47, 206, 12);
     serversHeading->setFlat(true);
+    serversHeading->setFocusPolicy(Qt::NoFocus);
 
     m_messages = new MessagesPane(client);
     place(m_messages, ids::kMessagesPane, 7, 280, 522, 96);
@@ -187,9 +187,26 @@ void CSearchDlg::buildControls() {
     QPushButton* messagesHeading =
         makeButton(ids::kMessagesHeading, QStringLiteral("Messages"), 7, 268, 522, 11);
     messagesHeading->setFlat(true);
+    messagesHeading->setFocusPolicy(Qt::NoFocus);
 
     makeIconButton(ids::kRemoveServerButton,
                    QStringLiteral("Delete selected FTP server from the list"), 197, 28);
+
+    // Tab goes in reading order: row by row, left to right, the server list before the result
+    // list beside it, the Messages pane last.
+    const int tabOrder[] = {
+        ids::kPatternEdit,      ids::kSearchButton,       ids::kChosenServerOnly,
+        ids::kNewListButton,    ids::kOpenListButton,     ids::kSaveListButton,
+        ids::kAddServerButton,  ids::kRemoveServerButton, ids::kSaveFileButton,
+        ids::kOpenFolderButton, ids::kServerList,         ids::kResultList,
+        ids::kMessagesPane};
+    QWidget* previous = nullptr;
+    for (const int id : tabOrder) {
+        auto* control = client->findChild<QWidget*>(QString::number(id));
+        if (previous != nullptr)
+            setTabOrder(previous, control);
+        previous = control;
+    }
 }
 
 void CSearchDlg::wireCommands() {
@@ -379,15 +396,11 @@ void CSearchDlg::OnAddServer() {
         showError(QStringLiteral("Can't add new FTP server: list is full. Please create new one."));
         return;
     }
-    CAddServerDlg dialog(this);
+    // The dialog refuses an entry without a host or over the length limit itself.
+    CAddServerDlg dialog(m_prompts, this);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const std::string entry = dialog.serverEntry();
-    if (const Status length = CheckServerEntryLength(entry); !length.ok()) {
-        showError(QString::fromStdString(length.error().text()));
-        return;
-    }
-    addServerEntry(entry);
+    addServerEntry(dialog.serverEntry());
 }
 
 void CSearchDlg::OnRemoveServer() {
@@ -397,6 +410,10 @@ void CSearchDlg::OnRemoveServer() {
         return;
     }
     delete m_servers->takeItem(m_servers->row(selected));
+    // The list would move the selection to a neighbour, which a second Remove would delete and
+    // a search of the chosen server only would search: nothing is chosen after a Remove.
+    m_servers->clearSelection();
+    m_servers->setCurrentItem(nullptr);
 }
 
 void CSearchDlg::OnNewList() {

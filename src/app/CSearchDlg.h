@@ -7,11 +7,11 @@
 //
 // Controls and menu actions are found by their numbers (see ControlIds.h). Window thread only.
 
-#include "app/UserPrompts.h"
 #include "app/WindowSink.h"
 #include "search/FtpClientConnector.h"
 #include "search/SearchEngine.h"
 #include "search/SearchOptions.h"
+#include "ui/UserPrompts.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "app/MessagesPane.h"
 
-#include "results/ResultModel.h"
+#include "ui/ServerText.h"
 
 #include <QListWidgetItem>
 

@@ -1,5 +1,5 @@
 #pragma once
-// The progress log of the main window (list 1013): lines stay in the order they were added,
+// The progress log of the main window: lines stay in the order they were added,
 // the newest is selected and scrolled into view, and nothing ever clears it. Window thread
 // only; workers reach it through the window's SearchSink, which carries their calls over.
 

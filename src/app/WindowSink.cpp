@@ -70,12 +70,18 @@ void WindowSink::carryOut(std::function<void()> call) {
         },
         Qt::QueuedConnection);
 
-    ++m_waiting;
     {
         std::unique_lock lock(m_gate->mutex);
+        ++m_waiting;
+        m_gate->changed.notify_all(); // for waitForCallsWaiting
         m_gate->changed.wait(lock, [&] { return *done || m_gate->closed; });
+        --m_waiting;
     }
-    --m_waiting;
+}
+
+bool WindowSink::waitForCallsWaiting(int count, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(m_gate->mutex);
+    return m_gate->changed.wait_for(lock, timeout, [&] { return m_waiting.load() >= count; });
 }
 
 } // namespace zozevor

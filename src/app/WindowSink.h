@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -48,6 +49,9 @@ public:
     bool isGateOpen() const;
     // Workers waiting right now for the window's thread to carry out their call.
     int callsWaiting() const { return m_waiting.load(); }
+    // Any thread. Blocks, serving nobody, until at least count workers wait for the window's
+    // thread or the timeout passed; true when they do. For tests and diagnostics.
+    bool waitForCallsWaiting(int count, std::chrono::milliseconds timeout) const;
 
 private:
     struct Gate {

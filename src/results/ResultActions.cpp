@@ -1,9 +1,10 @@
 #include "results/ResultActions.h"
 
-#include "app/UserPrompts.h"
 #include "results/FolderAddress.h"
 #include "results/ResultDownload.h"
 #include "results/ResultList.h"
+#include "ui/ServerText.h"
+#include "ui/UserPrompts.h"
 
 #include <QFile>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
-// The two commands on the selected result: OpenResultFolder hands the row's folder address to the
-// desktop, SaveSelectedResult fetches the file over a connection of its own on a thread of its
+// The two commands on the selected result: openResultFolder hands the row's folder address to the
+// desktop, saveSelectedResult fetches the file over a connection of its own on a thread of its
 // own while the window stays usable. Every box, dialog and address goes through UserPrompts.
 // Window thread only. Destroying the object cancels running downloads and joins their threads.
 
@@ -17,12 +17,12 @@
 #include <vector>
 
 class QWidget;
-class UserPrompts;
 
 namespace zozevor {
 
 class ResultDownload;
 class ResultList;
+class UserPrompts;
 
 struct ResultActionsSetup {
     QWidget* owner = nullptr;          // owns boxes, dialogs and progress dialogs
@@ -47,9 +47,9 @@ public:
     ResultActions(const ResultActions&) = delete;
     ResultActions& operator=(const ResultActions&) = delete;
 
-    // Command 32777, button 1008 and a double click in the list.
+    // Hands the selected row's folder to the desktop; an Error box when no row is selected.
     void openResultFolder();
-    // Command 32778, button 1009.
+    // Asks where the selected row's file goes and fetches it in the background.
     void saveSelectedResult();
 
     // Cancels every running download and waits for its thread; their files are cleaned up and

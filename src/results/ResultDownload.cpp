@@ -1,7 +1,7 @@
 #include "results/ResultDownload.h"
 
-#include "results/ResultModel.h"
 #include "serverlist/ServerEntry.h"
+#include "ui/ServerText.h"
 
 #include <QByteArray>
 #include <QMetaObject>

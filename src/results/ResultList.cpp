@@ -1,6 +1,6 @@
 #include "results/ResultList.h"
 
-#include "app/Artwork.h"
+#include "ui/Artwork.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>

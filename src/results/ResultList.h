@@ -1,5 +1,5 @@
 #pragma once
-// The result list, control 1002: two columns "Files" (350 px) and "Size" (90 px, right-aligned),
+// The result list: two columns "Files" (350 px) and "Size" (90 px, right-aligned),
 // one full-row selection at most, no sort mark. A click on a column header sorts all rows
 // ascending by that column, every time. It owns its ResultModel. While rows pour in, it repaints
 // at a steady pace instead of once per row, so the window stays responsive. Window thread only.
@@ -26,7 +26,7 @@ public:
     int selectedRow() const;
 
 signals:
-    // A double click anywhere in the list, on a row or not: OpenResultFolder acts on whichever
+    // A double click anywhere in the list, on a row or not: openResultFolder acts on whichever
     // row is selected.
     void listDoubleClicked();
 

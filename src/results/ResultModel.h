@@ -13,13 +13,8 @@
 #include <cstdint>
 #include <deque>
 #include <string>
-#include <string_view>
 
 namespace zozevor {
-
-// The bytes a server sent, for showing: UTF-8 when they are valid UTF-8, else Latin-1, so every
-// byte still shows as a character of its own. Actions always use the bytes, never this text.
-QString DecodeServerText(std::string_view bytes);
 
 class ResultModel : public QAbstractTableModel {
     Q_OBJECT
@@ -29,11 +24,11 @@ public:
 
     explicit ResultModel(QObject* parent = nullptr);
 
-    // AddResultRow: the new row goes to the top (row 0) with its image and size text.
+    // The new row goes to the top (row 0) with its image and size text.
     void addResultRow(std::string location, std::uint64_t size);
     // Empties the list, as a new search does.
     void clear();
-    // SortResultList: all rows ascending by CompareResultRows for the column; ties keep their
+    // Puts all rows in ascending order by CompareResultRows for the column; ties keep their
     // relative order. The selection stays on the rows it was on.
     void sortResultList(SortColumn column);
 

@@ -1,6 +1,7 @@
 #include "serverlist/ServerEntry.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zozevor {
 
@@ -51,9 +52,10 @@ Status CheckServerEntryLength(std::string_view entry) {
     const bool plainAscii = std::all_of(
         entry.begin(), entry.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     const std::string unit = plainAscii ? " characters" : " bytes";
-    return Error::invalid("The FTP server address is " + std::to_string(entry.size()) + unit +
-                          " long; at most " + std::to_string(kMaxServerEntryLength) + unit +
-                          " are allowed.");
+    std::string text = "The server entry (user name, password and FTP server name together) is ";
+    text += std::to_string(entry.size()) + unit + " long; at most " +
+            std::to_string(kMaxServerEntryLength) + unit + " are allowed.";
+    return Error::invalid(std::move(text));
 }
 
 } // namespace zozevor

@@ -146,7 +146,8 @@ private:
 // without a text, "hang*" wait until cancelled, anything else logs in and serves the tree.
 class FakeConnector : public FtpConnector {
 public:
-    explicit FakeConnector(FakeTree tree = {}) : m_tree(std::move(tree)) {}
+    FakeConnector() = default;
+    explicit FakeConnector(FakeTree tree) : m_tree(std::move(tree)) {}
 
     // Called on the worker's thread with every connection before it is handed out.
     std::function<void(FakeConnection&)> prepare;

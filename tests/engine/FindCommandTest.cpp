@@ -415,8 +415,12 @@ TEST_F(FindSorted, ReadsTheListFileBeforeTheArguments) {
 // lead to a file of 240, and a chain of 90 folders (inside the walk's depth bound) to deep.txt.
 std::string LongFolderPath() {
     std::string path;
-    for (char letter = 'a'; letter < 'a' + 10; ++letter)
-        path += (path.empty() ? "" : "/") + std::string(1, letter) + std::string(99, '-');
+    for (char letter = 'a'; letter < 'a' + 10; ++letter) {
+        if (!path.empty())
+            path += '/';
+        path += letter;
+        path.append(99, '-');
+    }
     return path;
 }
 

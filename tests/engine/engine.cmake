@@ -3,23 +3,17 @@
 add_executable(walk_tests ${CMAKE_CURRENT_LIST_DIR}/DirectoryWalkTest.cpp
                           ${CMAKE_CURRENT_LIST_DIR}/FakeFtp.h)
 target_link_libraries(walk_tests PRIVATE zozevor_core GTest::gmock GTest::gtest_main)
-gtest_discover_tests(walk_tests DISCOVERY_TIMEOUT 60 TEST_LIST walk_tests_TESTS)
-zozevor_label_discovered_tests(walk_tests engine)
+zozevor_discover_tests(walk_tests LABELS engine)
 
 add_executable(search_engine_tests ${CMAKE_CURRENT_LIST_DIR}/SearchEngineTest.cpp
                                    ${CMAKE_CURRENT_LIST_DIR}/FakeFtp.h)
 target_link_libraries(search_engine_tests PRIVATE zozevor_core GTest::gmock GTest::gtest_main)
-gtest_discover_tests(search_engine_tests DISCOVERY_TIMEOUT 60 TEST_LIST search_engine_tests_TESTS)
-zozevor_label_discovered_tests(search_engine_tests engine threaded)
+zozevor_discover_tests(search_engine_tests LABELS engine threaded)
 
-if(TARGET zozevor_test_fixtures AND TARGET zozevor-find)
-    add_executable(find_command_tests ${CMAKE_CURRENT_LIST_DIR}/FindCommandTest.cpp)
-    target_link_libraries(find_command_tests PRIVATE zozevor_core zozevor_test_fixtures
-                                                     GTest::gmock GTest::gtest_main)
-    target_compile_definitions(find_command_tests PRIVATE
-                               ZOZEVOR_FIND_BINARY="$<TARGET_FILE:zozevor-find>")
-    add_dependencies(find_command_tests zozevor-find)
-    gtest_discover_tests(find_command_tests DISCOVERY_TIMEOUT 60
-                         TEST_LIST find_command_tests_TESTS)
-    zozevor_label_discovered_tests(find_command_tests engine threaded)
-endif()
+add_executable(find_command_tests ${CMAKE_CURRENT_LIST_DIR}/FindCommandTest.cpp)
+target_link_libraries(find_command_tests PRIVATE zozevor_core zozevor_test_fixtures
+                                                 GTest::gmock GTest::gtest_main)
+target_compile_definitions(find_command_tests PRIVATE
+                           ZOZEVOR_FIND_BINARY="$<TARGET_FILE:zozevor-find>")
+add_dependencies(find_command_tests zozevor-find)
+zozevor_discover_tests(find_command_tests LABELS engine threaded)

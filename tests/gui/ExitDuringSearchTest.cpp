@@ -2,15 +2,14 @@
 // that waits for it, no worker touches the window after the gate closed, and nothing hangs.
 
 #include "WindowHarness.h"
-#include "app/ControlIds.h"
 #include "fixtures/FtpServers.h"
+#include "ui/ControlIds.h"
 
 #include <QCoreApplication>
 #include <QListWidget>
 #include <QPushButton>
 #include <chrono>
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace zozevor::testing {
 namespace {
@@ -25,11 +24,7 @@ TEST(ExitDuringSearch, ReleasesWorkersThatWaitForTheWindow) {
     harness->button(ids::kSearchButton)->click();
 
     // Serve nothing: the workers' first lines queue up and their workers wait for this thread.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (harness->window().sink().callsWaiting() < 2 &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::yield();
-    ASSERT_GE(harness->window().sink().callsWaiting(), 2);
+    ASSERT_TRUE(harness->window().sink().waitForCallsWaiting(2, std::chrono::seconds(20)));
 
     EXPECT_TRUE(harness->window().close());
     EXPECT_FALSE(harness->window().isVisible());
@@ -47,7 +42,7 @@ TEST(ExitDuringSearch, ReleasesWorkersThatWaitForTheWindow) {
 TEST(ExitDuringSearch, CancelsWorkersThatHangInTheNetwork) {
     const std::unique_ptr<BadFtpServer> server = StartBadServer("hang-in-listing");
     ASSERT_NE(server, nullptr);
-    WindowHarness harness(OptionsForPort(server->port()));
+    WindowHarness harness(OptionsForHangingServer(server->port()));
     harness.loadServers({"127.0.0.1", "127.0.0.1", "127.0.0.1"});
     harness.button(ids::kSearchButton)->click();
     ASSERT_TRUE(harness.waitFor([&] {
@@ -55,7 +50,11 @@ TEST(ExitDuringSearch, CancelsWorkersThatHangInTheNetwork) {
                    QStringLiteral("Login OK! Searching on 127.0.0.1...")) == 3;
     }));
 
-    harness.action(ids::kCmdExit)->trigger();
+    {
+        // Exit joins the workers: only cancelling them ends their ten-minute waits in time.
+        const Watchdog bound(std::chrono::seconds(20), "Exit with workers hanging in a listing");
+        harness.action(ids::kCmdExit)->trigger();
+    }
     EXPECT_FALSE(harness.window().isVisible());
     QCoreApplication::processEvents();
     EXPECT_TRUE(harness.prompts.messages.empty()) << "no final box after Exit";

@@ -3,8 +3,9 @@
 
 #include "WindowHarness.h"
 #include "app/CAboutDlg.h"
-#include "app/ControlIds.h"
-#include "app/DialogUnits.h"
+#include "serverlist/CAddServerDlg.h"
+#include "ui/ControlIds.h"
+#include "ui/DialogUnits.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -17,6 +18,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -58,7 +61,10 @@ TEST_P(ControlPlacement, IsAtItsPlaceWithItsTextTipAndName) {
         expected.setWidth(std::max(expected.width(), control->sizeHint().width()));
     EXPECT_EQ(control->geometry(), expected);
     EXPECT_TRUE(control->isVisible());
-    EXPECT_NE(control->focusPolicy() & Qt::TabFocus, 0) << "every control is a tab stop";
+    // The two headings do nothing when pressed, so Tab passes them by.
+    const bool heading = row.id == ids::kServersHeading || row.id == ids::kMessagesHeading;
+    EXPECT_EQ((control->focusPolicy() & Qt::TabFocus) != 0, !heading)
+        << "every control but the headings is a tab stop";
 
     EXPECT_EQ(control->toolTip(), QString::fromUtf8(row.toolTip));
     if (auto* button = qobject_cast<QAbstractButton*>(control)) {
@@ -131,22 +137,144 @@ TEST(MainWindow, OpensFixedSizeWithCaptionPatternFocusAndIconButtons) {
         ASSERT_NE(button, nullptr);
         EXPECT_FALSE(button->icon().isNull()) << id;
     }
+}
 
-    // The tab order is the order of the dialog's controls.
-    const int tabOrder[] = {
-        ids::kPatternEdit,      ids::kSearchButton,     ids::kServerList,
-        ids::kChosenServerOnly, ids::kOpenListButton,   ids::kSaveListButton,
-        ids::kAddServerButton,  ids::kOpenFolderButton, ids::kSaveFileButton,
-        ids::kResultList,       ids::kNewListButton,    ids::kServersHeading,
-        ids::kMessagesPane,     ids::kMessagesHeading,  ids::kRemoveServerButton};
-    QWidget* current = patternEdit;
-    for (std::size_t i = 1; i < std::size(tabOrder); ++i) {
-        current = current->nextInFocusChain();
-        while (current->objectName().isEmpty() || current->focusPolicy() == Qt::NoFocus ||
-               current->objectName().toInt() < 1000)
-            current = current->nextInFocusChain();
-        EXPECT_EQ(current->objectName(), QString::number(tabOrder[i]));
+// The objectNames of the controls that Tab visits in window, from its focused control on, until
+// the focus comes back to it (at most 40 presses).
+QStringList tabCycle(QWidget& window) {
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+    QStringList visited;
+    QWidget* start = window.focusWidget();
+    QWidget* current = start;
+    for (int press = 0; press < 40 && current != nullptr; ++press) {
+        visited.append(current->objectName());
+        QTest::keyClick(current, Qt::Key_Tab);
+        current = window.focusWidget();
+        if (current == start)
+            return visited;
     }
+    visited.append(QStringLiteral("(did not come back)"));
+    return visited;
+}
+
+QStringList names(std::initializer_list<int> ids) {
+    QStringList list;
+    for (int id : ids)
+        list.append(QString::number(id));
+    return list;
+}
+
+// Tab goes through every window in reading order, row by row and left to right, the server list
+// before the result list beside it; the headings and the result list's column headings are not
+// in the chain.
+TEST(EveryWindow, TabMovesInReadingOrder) {
+    WindowHarness harness;
+    ASSERT_EQ(harness.window().focusWidget(), harness.pattern());
+    EXPECT_EQ(
+        tabCycle(harness.window()),
+        names({ids::kPatternEdit, ids::kSearchButton, ids::kChosenServerOnly, ids::kNewListButton,
+               ids::kOpenListButton, ids::kSaveListButton, ids::kAddServerButton,
+               ids::kRemoveServerButton, ids::kSaveFileButton, ids::kOpenFolderButton,
+               ids::kServerList, ids::kResultList, ids::kMessagesPane}));
+
+    harness.runAddDialog([](CAddServerDlg& dialog) {
+        EXPECT_EQ(dialog.focusWidget(),
+                  dialog.findChild<QWidget*>(QString::number(ids::kAddHostEdit)));
+        EXPECT_EQ(tabCycle(dialog), names({ids::kAddHostEdit, ids::kAddUserEdit,
+                                           ids::kAddPasswordEdit, ids::kOk, ids::kCancel}));
+        dialog.reject();
+    });
+
+    QStringList about;
+    QTimer::singleShot(0, &harness.window(), [&] {
+        auto* dialog = harness.window().findChild<CAboutDlg*>();
+        ASSERT_NE(dialog, nullptr);
+        about = tabCycle(*dialog);
+        dialog->accept();
+    });
+    harness.action(ids::kCmdAbout)->trigger();
+    EXPECT_EQ(about, names({ids::kOk}));
+}
+
+// The labels, buttons and check boxes of window whose text does not fit the room their control
+// gives it at the control's font: a label's contents less its margin and indent, a button's
+// contents inside its bevel, a check box's beside its indicator.
+QStringList clippedTexts(const QWidget& window) {
+    QStringList clipped;
+    for (const QWidget* control : window.findChildren<QWidget*>()) {
+        if (!control->isVisible())
+            continue;
+        const QFontMetrics metrics(control->font());
+        QString text;
+        QRect room;
+        if (const auto* label = qobject_cast<const QLabel*>(control)) {
+            text = label->text();
+            const int indent = label->indent() >= 0      ? label->indent()
+                               : label->frameWidth() > 0 ? metrics.horizontalAdvance(u'x') / 2
+                                                         : 0;
+            const int margin = label->margin();
+            room = label->contentsRect().adjusted(margin, margin, -margin, -margin);
+            room.setWidth(room.width() - indent);
+        } else if (const auto* check = qobject_cast<const QCheckBox*>(control)) {
+            text = check->text();
+            QStyleOptionButton option;
+            option.initFrom(check);
+            option.text = text;
+            room = check->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, check);
+        } else if (const auto* button = qobject_cast<const QPushButton*>(control)) {
+            text = button->text();
+            QStyleOptionButton option;
+            option.initFrom(button);
+            option.text = text;
+            if (button->isFlat())
+                option.features |= QStyleOptionButton::Flat;
+            if (button->autoDefault() || button->isDefault())
+                option.features |= QStyleOptionButton::AutoDefaultButton;
+            room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        }
+        if (text.isEmpty())
+            continue;
+        const QSize needed(metrics.horizontalAdvance(text), metrics.height());
+        if (needed.width() > room.width() || needed.height() > room.height())
+            clipped.append(QStringLiteral("\"%1\" needs %2x%3, has %4x%5")
+                               .arg(text)
+                               .arg(needed.width())
+                               .arg(needed.height())
+                               .arg(room.width())
+                               .arg(room.height()));
+    }
+    return clipped;
+}
+
+// Every label, button and check box of every window shows its whole text: at the font in use,
+// and at a larger one.
+TEST(EveryWindow, ShowsEveryTextWhole) {
+    const QFont original = QApplication::font();
+    QFont larger = original;
+    larger.setPointSizeF(original.pointSizeF() * 1.5);
+    for (const QFont& font : {original, larger}) {
+        SCOPED_TRACE(font.toString().toStdString());
+        QApplication::setFont(font);
+        WindowHarness harness;
+        EXPECT_EQ(clippedTexts(harness.window()), QStringList()) << "main window";
+
+        harness.runAddDialog([](CAddServerDlg& dialog) {
+            EXPECT_EQ(clippedTexts(dialog), QStringList()) << "add dialog";
+            dialog.reject();
+        });
+
+        bool aboutSeen = false;
+        QTimer::singleShot(0, &harness.window(), [&] {
+            auto* about = harness.window().findChild<CAboutDlg*>();
+            ASSERT_NE(about, nullptr);
+            aboutSeen = true;
+            EXPECT_EQ(clippedTexts(*about), QStringList()) << "About box";
+            about->accept();
+        });
+        harness.action(ids::kCmdAbout)->trigger();
+        EXPECT_TRUE(aboutSeen);
+    }
+    QApplication::setFont(original);
 }
 
 TEST(MainWindow, LayoutFollowsTheFont) {

@@ -2,7 +2,7 @@
 // Answers every box and file dialog of the window from queues the test fills, and records what
 // was asked, so tests see the exact texts, captions and icons without a real dialog.
 
-#include "app/UserPrompts.h"
+#include "ui/UserPrompts.h"
 
 #include <QMessageBox>
 #include <QString>

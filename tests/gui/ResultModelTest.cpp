@@ -1,9 +1,9 @@
 // The result list as the user sees it: rows newest on top with both columns from the start, the
 // image of each row, the two columns, sorting by a header click, and texts from 8-bit servers.
 
-#include "app/Artwork.h"
 #include "results/ResultList.h"
 #include "results/SizeText.h"
+#include "ui/Artwork.h"
 
 #include <QHeaderView>
 #include <QImage>

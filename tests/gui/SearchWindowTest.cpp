@@ -4,12 +4,12 @@
 // patterns longer than any name.
 
 #include "WindowHarness.h"
-#include "app/ControlIds.h"
 #include "fixtures/FtpServers.h"
 #include "results/FileCategory.h"
 #include "results/ResultList.h"
 #include "results/SizeText.h"
 #include "search/MatchWildcard.h"
+#include "ui/ControlIds.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -221,8 +221,15 @@ protected:
     void SetUp() override {
         m_server = StartBadServer("hang-in-listing");
         ASSERT_NE(m_server, nullptr);
-        m_harness = std::make_unique<WindowHarness>(OptionsForPort(m_server->port()));
+        m_harness = std::make_unique<WindowHarness>(OptionsForHangingServer(m_server->port()));
         m_harness->loadServers({"127.0.0.1", "127.0.0.1"});
+    }
+
+    void TearDown() override {
+        // Closing the window joins the workers; should Stop have left any hanging, only the
+        // shutdown's own cancel ends their ten-minute waits in time.
+        const Watchdog bound(std::chrono::seconds(20), "closing the window after a Stop");
+        m_harness.reset();
     }
 
     void startAndWaitForLogins() {

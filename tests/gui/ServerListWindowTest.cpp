@@ -2,9 +2,9 @@
 // list, list files of any bytes, and the refusal boxes of every command that lacks what it needs.
 
 #include "WindowHarness.h"
-#include "app/ControlIds.h"
 #include "fixtures/FtpServers.h"
 #include "serverlist/CAddServerDlg.h"
+#include "ui/ControlIds.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,6 +16,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -81,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  ids::kRemoveServerButton, "Please, select FTP server to delete!"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ServerListWindow, AddDialogStartsAnonymousWithFocusOnOkAndEnterAddsAtOnce) {
+TEST(ServerListWindow, AddDialogStartsAnonymousWithFocusInTheHostAndEnterAddsWhatIsTyped) {
     WindowHarness harness;
     harness.loadServers(entriesNamed(9));
     harness.runAddDialog([](CAddServerDlg& dialog) {
@@ -92,12 +93,65 @@ TEST(ServerListWindow, AddDialogStartsAnonymousWithFocusOnOkAndEnterAddsAtOnce) 
         EXPECT_EQ(edit(dialog, ids::kAddPasswordEdit)->echoMode(), QLineEdit::Normal);
         auto* ok = dialog.findChild<QPushButton*>(QString::number(ids::kOk));
         EXPECT_TRUE(ok->isDefault());
-        EXPECT_EQ(dialog.focusWidget(), ok);
-        QTest::keyClick(&dialog, Qt::Key_Return);
+        EXPECT_EQ(dialog.focusWidget(), edit(dialog, ids::kAddHostEdit));
+        // Typing goes to the host at once, and Enter is OK wherever the focus is.
+        QTest::keyClicks(dialog.focusWidget(), QStringLiteral("ftp.example"));
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
     });
-    EXPECT_EQ(harness.servers()->count(), 10) << "nine plus the empty entry";
-    EXPECT_EQ(harness.serverTexts().last(), QString());
+    EXPECT_EQ(harness.servers()->count(), 10);
+    EXPECT_EQ(harness.serverTexts().last(), QStringLiteral("ftp.example"));
+    EXPECT_TRUE(harness.prompts.messages.empty());
 }
+
+// An entry without a host would only fail later as "Can't connect to !": the dialog refuses it
+// with an Error box and stays open with what was typed, so the host can still be filled in.
+struct NoHostRow {
+    const char* name;
+    const char* host;
+    const char* user;
+    const char* entry; // once the host is "h"
+};
+
+void PrintTo(const NoHostRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class AddWithoutHost : public ::testing::TestWithParam<NoHostRow> {};
+
+TEST_P(AddWithoutHost, IsRefusedInTheDialogWhichStaysOpen) {
+    const NoHostRow& row = GetParam();
+    WindowHarness harness;
+    harness.loadServers({"a"});
+    harness.runAddDialog([&](CAddServerDlg& dialog) {
+        edit(dialog, ids::kAddHostEdit)->setText(QString::fromUtf8(row.host));
+        edit(dialog, ids::kAddUserEdit)->setText(QString::fromUtf8(row.user));
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
+
+        ASSERT_EQ(harness.prompts.messages.size(), 1u);
+        const MessageBoxRequest& box = harness.prompts.messages[0];
+        EXPECT_EQ(box.text, QStringLiteral("Please, enter the FTP server name!"));
+        EXPECT_EQ(box.caption, QStringLiteral("Error"));
+        EXPECT_EQ(box.icon, QMessageBox::Critical);
+        EXPECT_EQ(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        EXPECT_TRUE(dialog.isVisible()) << "the dialog stays open";
+        EXPECT_EQ(edit(dialog, ids::kAddUserEdit)->text(), QString::fromUtf8(row.user));
+        EXPECT_EQ(dialog.focusWidget(), edit(dialog, ids::kAddHostEdit));
+
+        // Filled in, the same entry is added.
+        edit(dialog, ids::kAddHostEdit)->setText(QStringLiteral("h"));
+        dialog.findChild<QPushButton*>(QString::number(ids::kOk))->click();
+    });
+    EXPECT_EQ(harness.prompts.messages.size(), 1u);
+    EXPECT_EQ(harness.serverTexts(),
+              (QStringList{QStringLiteral("a"), QString::fromUtf8(row.entry)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(ServerListWindow, AddWithoutHost,
+                         ::testing::Values(NoHostRow{"emptyAnonymous", "", "anonymous", "h"},
+                                           NoHostRow{"emptyWithNamedUser", "", "u", "u:umvnkuuu@h"},
+                                           NoHostRow{"blanksOnly", "  \t ", "anonymous", "h"},
+                                           NoHostRow{"startFolderOnly", "/pub", "", "h"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct AddRow {
     const char* name;
@@ -142,6 +196,8 @@ TEST(ServerListWindow, AddCancelledOrTooLongChangesNothing) {
     harness.runAddDialog([](CAddServerDlg& dialog) {
         edit(dialog, ids::kAddHostEdit)->setText(QString(256, QLatin1Char('h')));
         dialog.accept();
+        EXPECT_TRUE(dialog.isVisible()) << "refused, the dialog stays open";
+        dialog.reject();
     });
     EXPECT_EQ(harness.servers()->count(), 0);
     ASSERT_EQ(harness.prompts.messages.size(), 1u);
@@ -159,8 +215,12 @@ struct LengthRow {
     const char* user;
     const char* password;
     bool added;
-    const char* named; // what the refusal must say
+    const char* named; // what the refusal must say: the whole entry, and how long it is
 };
+
+void PrintTo(const LengthRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class AddLength : public ::testing::TestWithParam<LengthRow> {};
 
@@ -173,6 +233,8 @@ TEST_P(AddLength, IsAddedUpTo255AndRefusedBeyond) {
         edit(dialog, ids::kAddUserEdit)->setText(QString::fromUtf8(row.user));
         edit(dialog, ids::kAddPasswordEdit)->setText(QString::fromUtf8(row.password));
         dialog.accept();
+        if (dialog.isVisible())
+            dialog.reject();
     });
     if (row.added) {
         EXPECT_TRUE(harness.prompts.messages.empty());
@@ -196,11 +258,14 @@ INSTANTIATE_TEST_SUITE_P(
         LengthRow{"twoByteLettersMakeExactly255", QString(126, QChar(0xE9)) + QStringLiteral("hhh"),
                   "", "", true, ""},
         LengthRow{"hostOf256", QString(256, QLatin1Char('h')), "anonymous", "", false,
-                  "at most 255 characters"},
+                  "The server entry (user name, password and FTP server name together) is 256 "
+                  "characters long; at most 255 characters are allowed."},
         LengthRow{"defaultPasswordPushesOver255", QString(245, QLatin1Char('h')), "u", "", false,
-                  "at most 255 characters"},
+                  "The server entry (user name, password and FTP server name together) is 256 "
+                  "characters long; at most 255 characters are allowed."},
         LengthRow{"twoByteLettersCountAsBytes", QString(128, QChar(0xE9)), "", "", false,
-                  "256 bytes long; at most 255 bytes"}),
+                  "The server entry (user name, password and FTP server name together) is 256 "
+                  "bytes long; at most 255 bytes are allowed."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ServerListWindow, RemoveDeletesTheSelectedEntryOnly) {
@@ -210,6 +275,26 @@ TEST(ServerListWindow, RemoveDeletesTheSelectedEntryOnly) {
     harness.button(ids::kRemoveServerButton)->click();
     EXPECT_EQ(harness.serverTexts(), (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
     EXPECT_TRUE(harness.prompts.messages.empty());
+}
+
+// After Remove nothing is selected: a second Remove deletes nothing more, and a search of the
+// chosen server only does not pick a server the user never chose.
+TEST(ServerListWindow, RemoveLeavesNothingSelected) {
+    WindowHarness harness(OptionsForPort(UnusedPort()));
+    harness.loadServers({"a", "b", "c"});
+    harness.servers()->setCurrentRow(1);
+    harness.button(ids::kRemoveServerButton)->click();
+    EXPECT_TRUE(harness.servers()->selectedItems().isEmpty());
+
+    harness.action(ids::kCmdRemoveServer)->trigger();
+    EXPECT_EQ(harness.serverTexts(), (QStringList{QStringLiteral("a"), QStringLiteral("c")}));
+    harness.chosenOnly()->setChecked(true);
+    harness.button(ids::kSearchButton)->click();
+    EXPECT_EQ(harness.prompts.messageTexts(),
+              (QStringList{QStringLiteral("Please, select FTP server to delete!"),
+                           QStringLiteral("Select a FTP server please.")}));
+    EXPECT_FALSE(harness.window().isSearching());
+    EXPECT_TRUE(harness.messageLines().isEmpty()) << "no worker started";
 }
 
 TEST(ServerListWindow, NewListAsksFirstAndClearsOnlyOnOk) {

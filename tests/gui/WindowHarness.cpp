@@ -1,9 +1,9 @@
 #include "WindowHarness.h"
 
-#include "app/ControlIds.h"
 #include "results/ResultList.h"
 #include "serverlist/CAddServerDlg.h"
 #include "serverlist/ServerListFile.h"
+#include "ui/ControlIds.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -124,6 +125,34 @@ SearchOptions OptionsForPort(std::uint16_t port) {
     options.timeouts.dataIdle = std::chrono::seconds(10);
     options.startPause = std::chrono::milliseconds(10);
     return options;
+}
+
+SearchOptions OptionsForHangingServer(std::uint16_t port) {
+    SearchOptions options = OptionsForPort(port);
+    options.timeouts.connect = std::chrono::minutes(10);
+    options.timeouts.reply = std::chrono::minutes(10);
+    options.timeouts.dataIdle = std::chrono::minutes(10);
+    return options;
+}
+
+Watchdog::Watchdog(std::chrono::seconds deadline, std::string what)
+    : m_thread([this, deadline, what = std::move(what)] {
+          std::unique_lock lock(m_mutex);
+          if (m_disarmed.wait_for(lock, deadline, [this] { return m_done; }))
+              return;
+          std::fprintf(stderr, "FAILED: %s did not end within %lld s\n", what.c_str(),
+                       static_cast<long long>(deadline.count()));
+          std::fflush(stderr);
+          std::_Exit(1);
+      }) {}
+
+Watchdog::~Watchdog() {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_done = true;
+    }
+    m_disarmed.notify_all();
+    m_thread.join();
 }
 
 } // namespace zozevor::testing

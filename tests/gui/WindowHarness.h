@@ -10,10 +10,13 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 class QAction;
@@ -68,5 +71,26 @@ private:
 
 // Window options that reach a test server on this port, with short timeouts.
 SearchOptions OptionsForPort(std::uint16_t port);
+
+// For tests of cancellation against a server that hangs: every timeout is ten minutes, far
+// beyond any wait of the test, so only a working cancel ends the hang in time.
+SearchOptions OptionsForHangingServer(std::uint16_t port);
+
+// Ends the test process as a failure when it is still armed after the deadline. A test of
+// cancellation whose cancel is broken would otherwise block (joining workers, say) until the
+// long timeouts ran out; with this it fails within the deadline.
+class Watchdog {
+public:
+    Watchdog(std::chrono::seconds deadline, std::string what);
+    ~Watchdog(); // disarms
+    Watchdog(const Watchdog&) = delete;
+    Watchdog& operator=(const Watchdog&) = delete;
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_disarmed;
+    bool m_done = false;
+    std::thread m_thread;
+};
 
 } // namespace zozevor::testing

@@ -13,9 +13,9 @@
 #include "SoakPrompts.h"
 #include "app/CSearchApp.h"
 #include "app/CSearchDlg.h"
-#include "app/ControlIds.h"
 #include "results/ResultList.h"
 #include "search/Messages.h"
+#include "ui/ControlIds.h"
 
 #include <QAction>
 #include <QApplication>

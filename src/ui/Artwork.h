@@ -11,7 +11,7 @@ namespace zozevor {
 // The program icon: a folder with a globe, 32x32 and 16x16.
 QIcon programIcon();
 
-// The image of icon button controlId (1005 to 1011); a null icon for any other id, which leaves
+// The image of the icon button with this control id; a null icon for any other id, which leaves
 // the button blank.
 QIcon buttonImage(int controlId);
 

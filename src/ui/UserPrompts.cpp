@@ -1,8 +1,10 @@
-#include "app/UserPrompts.h"
+#include "ui/UserPrompts.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QStringList>
+
+namespace zozevor {
 
 QMessageBox::StandardButton DesktopPrompts::showMessage(QWidget* owner,
                                                         const MessageBoxRequest& request) {
@@ -45,3 +47,5 @@ QString DesktopPrompts::chooseSaveFile(QWidget* owner, const FileDialogRequest& 
 bool DesktopPrompts::openUrl(const QUrl& url) {
     return QDesktopServices::openUrl(url);
 }
+
+} // namespace zozevor

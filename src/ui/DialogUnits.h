@@ -8,6 +8,8 @@
 #include <QRect>
 #include <QSize>
 
+class QWidget;
+
 namespace zozevor {
 
 class DialogUnits {
@@ -28,5 +30,11 @@ private:
     int m_baseWidth;
     int m_baseHeight;
 };
+
+// The places were drawn for the classic 8-point dialog font; the fonts of Linux desktops run
+// wider, and a label or check box would lose the start or end of its text. This widens control
+// (a label or check box) to the width its text needs at its font when its place is narrower,
+// keeping the given edge where it is (Qt::LeftEdge or Qt::RightEdge).
+void WidenToShowText(QWidget* control, Qt::Edge keep);
 
 } // namespace zozevor

@@ -1,7 +1,8 @@
-#include "app/DialogUnits.h"
+#include "ui/DialogUnits.h"
 
 #include <QFontMetrics>
 #include <QString>
+#include <QWidget>
 
 namespace zozevor {
 
@@ -42,6 +43,20 @@ QRect DialogUnits::toPixels(int x, int y, int width, int height) const {
 
 QSize DialogUnits::toPixels(int width, int height) const {
     return QSize(toPixelsX(width), toPixelsY(height));
+}
+
+void WidenToShowText(QWidget* control, Qt::Edge keep) {
+    // A label's and a check box's size hint is its text, indicator and margins at its font.
+    const int needed = control->sizeHint().width();
+    const QRect place = control->geometry();
+    if (needed <= place.width())
+        return;
+    QRect wider = place;
+    if (keep == Qt::RightEdge)
+        wider.setLeft(place.right() + 1 - needed);
+    else
+        wider.setWidth(needed);
+    control->setGeometry(wider);
 }
 
 } // namespace zozevor

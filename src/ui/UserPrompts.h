@@ -9,6 +9,8 @@
 
 class QWidget;
 
+namespace zozevor {
+
 struct MessageBoxRequest {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QString caption; // "Error" or "Zozevor"
@@ -46,3 +48,5 @@ public:
     QString chooseSaveFile(QWidget* owner, const FileDialogRequest& request) override;
     bool openUrl(const QUrl& url) override;
 };
+
+} // namespace zozevor
