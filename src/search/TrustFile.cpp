@@ -1,15 +1,13 @@
 #include "search/TrustFile.h"
 
 #include "common/AtomicFile.h"
+#include "common/UserFiles.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace zozevor {
 
@@ -38,32 +36,10 @@ Error IoError(const std::string& what, int error) {
 
 // The file's text; empty when it does not exist.
 Result<std::string> ReadTrustFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return std::string();
-        return IoError("Can't read " + path, errno);
-    }
-    std::string text;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            text.append(buffer, static_cast<std::size_t>(n));
-            if (text.size() > kLargestFile) {
-                ::close(fd);
-                return Error{Error::Code::Io, path + " is too large for a list of fingerprints."};
-            }
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        const int error = n < 0 ? errno : 0;
-        ::close(fd);
-        if (error != 0)
-            return IoError("Can't read " + path, error);
-        return text;
-    }
+    Result<std::optional<std::string>> text = ReadSmallFile(path, kLargestFile);
+    if (!text)
+        return text.error();
+    return text->value_or(std::string());
 }
 
 std::vector<std::string> FingerprintsIn(std::string_view text) {
@@ -99,21 +75,11 @@ Result<std::string> TrustFilePath() {
         config != nullptr && config[0] == '/') {
         base = config;
     } else {
-        std::string home;
-        if (const char* variable = std::getenv("HOME"); variable != nullptr && variable[0] != 0) {
-            home = variable;
-        } else {
-            passwd entry{};
-            passwd* found = nullptr;
-            char buffer[4096];
-            if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) == 0 &&
-                found != nullptr && found->pw_dir != nullptr)
-                home = found->pw_dir;
-        }
-        if (home.empty())
+        Result<std::string> home = HomeFolder();
+        if (!home)
             return Error{Error::Code::Io,
                          "No home folder is known to keep the trusted certificates in."};
-        base = home + "/.config";
+        base = *home + "/.config";
     }
     return base + "/zozevor/trusted-certificates";
 }
