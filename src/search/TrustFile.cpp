@@ -54,6 +54,14 @@ std::vector<std::string> FingerprintsIn(std::string_view text) {
     return fingerprints;
 }
 
+// Built by appending: GCC 12 warns falsely (-Wrestrict) about "literal" + std::string at -O3.
+std::string NotAFingerprint(std::string_view text) {
+    std::string message = "\"";
+    message.append(text.substr(0, 120));
+    message.append("\" is not a SHA-256 fingerprint");
+    return message;
+}
+
 Status MakeFolders(const std::string& path) {
     const std::size_t lastSlash = path.rfind('/');
     if (lastSlash == std::string::npos || lastSlash == 0)
@@ -111,9 +119,7 @@ Result<std::string> ParseFingerprint(std::string_view text) {
     }
     if (!valid || digits.size() != kDigestDigits)
         return Error{Error::Code::Invalid,
-                     "\"" + std::string(text.substr(0, 120)) +
-                         "\" is not a SHA-256 fingerprint: write \"sha256:\" and 64 hexadecimal "
-                         "digits."};
+                     NotAFingerprint(text) + ": write \"sha256:\" and 64 hexadecimal digits."};
     return std::string(kFingerprintPrefix) + digits;
 }
 
@@ -133,9 +139,7 @@ Result<bool> IsTrustedFingerprint(const std::string& path, std::string_view fing
 
 Status AddTrustedFingerprint(const std::string& path, std::string_view fingerprint) {
     if (!IsFingerprint(fingerprint))
-        return Status::failure(Error::Code::Invalid, "\"" +
-                                                         std::string(fingerprint.substr(0, 120)) +
-                                                         "\" is not a SHA-256 fingerprint.");
+        return Status::failure(Error::Code::Invalid, NotAFingerprint(fingerprint) + ".");
     Result<std::string> text = ReadTrustFile(path);
     if (!text)
         return text.status();
