@@ -378,6 +378,11 @@ TEST_P(TlsEndTest, EverythingArrivesThenTheEnd) {
         ASSERT_TRUE(end.ok()) << end.error().text;
         EXPECT_EQ(*end, 0u);
     }
+    // Writing to a server that has gone is an error, never a SIGPIPE that ends the process.
+    Status sent = Status::success();
+    for (int i = 0; i < 1000 && sent.ok(); ++i)
+        sent = stream.sendAll(std::string(65536, 'x'), DeadlineAfter(kEventTimeout), cancel);
+    EXPECT_FALSE(sent.ok());
     stream.shutdown();
 }
 
