@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,7 +12,7 @@ namespace zozevor {
 namespace {
 
 Status IoFailure(const std::string& what, int error) {
-    return Status::failure(Error::Code::Io, what + ": " + std::strerror(error));
+    return Error::io(what + ": " + SystemErrorText(error));
 }
 
 } // namespace

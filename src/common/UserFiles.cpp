@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -18,7 +17,7 @@ Result<std::string> HomeFolder() {
     if (::getpwuid_r(::getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr &&
         found->pw_dir != nullptr && found->pw_dir[0] != 0)
         return std::string(found->pw_dir);
-    return Error{Error::Code::Io, "No home folder is known."};
+    return Error::io("No home folder is known.");
 }
 
 Result<std::optional<std::string>> ReadSmallFile(const std::string& path, std::size_t limit) {
@@ -26,7 +25,7 @@ Result<std::optional<std::string>> ReadSmallFile(const std::string& path, std::s
     if (fd < 0) {
         if (errno == ENOENT)
             return std::optional<std::string>();
-        return Error{Error::Code::Io, "Can't read " + path + ": " + std::strerror(errno)};
+        return Error::io("Can't read " + path + ": " + SystemErrorText(errno));
     }
     std::string bytes;
     char buffer[16384];
@@ -36,8 +35,8 @@ Result<std::optional<std::string>> ReadSmallFile(const std::string& path, std::s
             bytes.append(buffer, static_cast<std::size_t>(n));
             if (bytes.size() > limit) {
                 ::close(fd);
-                return Error{Error::Code::Io, path + " is too large (more than " +
-                                                  std::to_string(limit) + " bytes)."};
+                return Error::io(path + " is too large (more than " + std::to_string(limit) +
+                                 " bytes).");
             }
             continue;
         }
@@ -46,7 +45,7 @@ Result<std::optional<std::string>> ReadSmallFile(const std::string& path, std::s
         const int error = n < 0 ? errno : 0;
         ::close(fd);
         if (error != 0)
-            return Error{Error::Code::Io, "Can't read " + path + ": " + std::strerror(error)};
+            return Error::io("Can't read " + path + ": " + SystemErrorText(error));
         return std::optional<std::string>(std::move(bytes));
     }
 }

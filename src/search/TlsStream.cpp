@@ -195,8 +195,27 @@ bool IsIpAddress(const std::string& host) {
            ::inet_pton(AF_INET6, host.c_str(), &v6) == 1;
 }
 
+// An error of ours with code (never the server's words: a TLS alert is no reply text).
 Error TlsError(Error::Code code, std::string text) {
-    return Error{code, "TLS: " + std::move(text)};
+    Error error;
+    switch (code) {
+    case Error::Code::Io:
+        error = Error::io({});
+        break;
+    case Error::Code::Invalid:
+        error = Error::invalid();
+        break;
+    case Error::Code::Network:
+        error = Error::network();
+        break;
+    case Error::Code::Protocol:
+        error = Error::protocol();
+        break;
+    default:
+        error = Error::failed();
+        break;
+    }
+    return error.describedAs("TLS: " + std::move(text));
 }
 
 } // namespace
@@ -279,7 +298,7 @@ struct TlsStream::State {
         if (code == SSL_ERROR_SSL)
             return TlsError(Error::Code::Protocol, std::string(during) + OpenSslReason());
         if (code == SSL_ERROR_SYSCALL && errno != 0)
-            return SystemError(errno);
+            return Error::fromErrno(Error::Code::Network, errno);
         return TlsError(Error::Code::Network,
                         std::string(during) + "the server closed the connection");
     }

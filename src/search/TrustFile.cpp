@@ -1,12 +1,12 @@
 #include "search/TrustFile.h"
 
+#include "common/AsciiText.h"
 #include "common/AtomicFile.h"
 #include "common/UserFiles.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <sys/stat.h>
 
 namespace zozevor {
@@ -31,7 +31,7 @@ std::string_view Trimmed(std::string_view line) {
 }
 
 Error IoError(const std::string& what, int error) {
-    return Error{Error::Code::Io, what + ": " + std::strerror(error)};
+    return Error::io(what + ": " + SystemErrorText(error));
 }
 
 // The file's text; empty when it does not exist.
@@ -85,8 +85,7 @@ Result<std::string> TrustFilePath() {
     } else {
         Result<std::string> home = HomeFolder();
         if (!home)
-            return Error{Error::Code::Io,
-                         "No home folder is known to keep the trusted certificates in."};
+            return Error::io("No home folder is known to keep the trusted certificates in.");
         base = *home + "/.config";
     }
     return base + "/zozevor/trusted-certificates";
@@ -102,24 +101,19 @@ Result<std::string> ParseFingerprint(std::string_view text) {
     text = Trimmed(text);
     std::string digits;
     std::string_view rest = text;
-    if (rest.size() >= kFingerprintPrefix.size()) {
-        std::string prefix(rest.substr(0, kFingerprintPrefix.size()));
-        std::transform(prefix.begin(), prefix.end(), prefix.begin(),
-                       [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
-        if (prefix == kFingerprintPrefix)
-            rest.remove_prefix(kFingerprintPrefix.size());
-    }
+    if (StartsWithIgnoringCase(rest, kFingerprintPrefix))
+        rest.remove_prefix(kFingerprintPrefix.size());
     bool valid = true;
     for (const char c : rest) {
         if (c == ':')
             continue;
-        const char lower = c >= 'A' && c <= 'F' ? static_cast<char>(c + 32) : c;
+        const char lower = AsciiLower(c);
         valid = valid && IsLowerHex(lower);
         digits += lower;
     }
     if (!valid || digits.size() != kDigestDigits)
-        return Error{Error::Code::Invalid,
-                     NotAFingerprint(text) + ": write \"sha256:\" and 64 hexadecimal digits."};
+        return Error::invalid(NotAFingerprint(text) +
+                              ": write \"sha256:\" and 64 hexadecimal digits.");
     return std::string(kFingerprintPrefix) + digits;
 }
 
@@ -139,7 +133,7 @@ Result<bool> IsTrustedFingerprint(const std::string& path, std::string_view fing
 
 Status AddTrustedFingerprint(const std::string& path, std::string_view fingerprint) {
     if (!IsFingerprint(fingerprint))
-        return Status::failure(Error::Code::Invalid, NotAFingerprint(fingerprint) + ".");
+        return Error::invalid(NotAFingerprint(fingerprint) + ".");
     Result<std::string> text = ReadTrustFile(path);
     if (!text)
         return text.status();

@@ -1,9 +1,9 @@
 #include "serverlist/Netrc.h"
 
+#include "common/AsciiText.h"
 #include "common/UserFiles.h"
 
 #include <cerrno>
-#include <cstring>
 
 namespace zozevor {
 
@@ -14,20 +14,6 @@ constexpr std::size_t kLargestFile = 1 << 20;
 
 bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-char Lowered(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameHost(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (Lowered(a[i]) != Lowered(b[i]))
-            return false;
-    }
-    return true;
 }
 
 class Tokens {
@@ -115,16 +101,16 @@ Result<std::vector<NetrcEntry>> ParseNetrc(std::string_view text) {
         const int line = tokens.line();
         std::optional<std::string> token = tokens.next();
         if (!tokens.error().empty())
-            return Error{Error::Code::Invalid, tokens.error()};
+            return Error::invalid(tokens.error());
         if (!token)
-            return Error{Error::Code::Invalid,
-                         "line " + std::to_string(line) + ": \"" + keyword + "\" has no value"};
+            return Error::invalid("line " + std::to_string(line) + ": \"" + keyword +
+                                  "\" has no value");
         return std::move(*token);
     };
     for (;;) {
         std::optional<std::string> token = tokens.next();
         if (!tokens.error().empty())
-            return Error{Error::Code::Invalid, tokens.error()};
+            return Error::invalid(tokens.error());
         if (!token)
             return entries;
         if (*token == "machine") {
@@ -157,7 +143,7 @@ std::optional<NetrcEntry> FindNetrcEntry(const std::vector<NetrcEntry>& entries,
         return user.empty() || !entry.login || *entry.login == user;
     };
     for (const NetrcEntry& entry : entries) {
-        if (!entry.isDefault && SameHost(entry.machine, host) && serves(entry))
+        if (!entry.isDefault && EqualsIgnoringCase(entry.machine, host) && serves(entry))
             return entry;
     }
     for (const NetrcEntry& entry : entries) {
@@ -180,12 +166,12 @@ Result<std::vector<NetrcEntry>> ReadNetrcFile(const std::string& path, bool must
         return text.error();
     if (!text->has_value()) {
         if (mustExist)
-            return Error{Error::Code::Io, "Can't read " + path + ": " + std::strerror(ENOENT)};
+            return Error::io("Can't read " + path + ": " + SystemErrorText(ENOENT));
         return std::vector<NetrcEntry>();
     }
     Result<std::vector<NetrcEntry>> entries = ParseNetrc(**text);
     if (!entries)
-        return Error{Error::Code::Invalid, path + ", " + entries.error().text + "."};
+        return Error::invalid(path + ", " + entries.error().text() + ".");
     return entries;
 }
 

@@ -1,5 +1,6 @@
 #include "serverlist/ServerAddress.h"
 
+#include "common/AsciiText.h"
 #include "serverlist/ServerEntry.h"
 
 #include <algorithm>
@@ -16,7 +17,7 @@ constexpr std::size_t kLongestQuote = 40;
 constexpr std::string_view kHexDigits = "0123456789ABCDEF";
 
 Error Invalid(std::string text) {
-    return Error{Error::Code::Invalid, std::move(text)};
+    return Error::invalid(std::move(text));
 }
 
 bool IsDigit(char c) {
@@ -224,9 +225,8 @@ Status CheckSendable(const ServerAddress& address) {
     for (const std::string* part :
          {&address.user, &address.password, &address.host, &address.startDirectory}) {
         if (part->find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
-            return Status::failure(Error::Code::Invalid,
-                                   "The FTP server address holds a line break or a NUL "
-                                   "character, which FTP can't send.");
+            return Status(Invalid("The FTP server address holds a line break or a NUL "
+                                  "character, which FTP can't send."));
     }
     return Status::success();
 }
@@ -243,23 +243,14 @@ std::size_t SchemeLength(std::string_view entry) {
     return valid ? end : std::string_view::npos;
 }
 
-std::string Lowered(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 Result<ServerAddress> ParseUrl(std::string_view entry, std::size_t schemeLength) {
     ServerAddress address;
-    const std::string scheme = Lowered(entry.substr(0, schemeLength));
-    if (scheme == "ftp")
+    const std::string_view scheme = entry.substr(0, schemeLength);
+    if (EqualsIgnoringCase(scheme, "ftp"))
         address.tls = TlsMode::PlainOnly;
-    else if (scheme == "ftpes")
+    else if (EqualsIgnoringCase(scheme, "ftpes"))
         address.tls = TlsMode::RequireExplicit;
-    else if (scheme == "ftps")
+    else if (EqualsIgnoringCase(scheme, "ftps"))
         address.tls = TlsMode::Implicit;
     else
         return Invalid(Quoted(entry.substr(0, schemeLength + kSchemeSeparator.size())) +
@@ -380,7 +371,7 @@ Result<std::string> Verified(std::string text, const ServerAddress& address) {
     Result<ServerAddress> back = ParseServerAddress(text);
     if (back && *back == address)
         return text;
-    return Error{};
+    return Error::failed();
 }
 
 } // namespace

@@ -147,14 +147,14 @@ SocketFd Connect(std::uint16_t port) {
     Result<SocketFd> socket =
         ConnectSocket(SocketAddress(reinterpret_cast<const sockaddr*>(&address), sizeof address),
                       DeadlineAfter(kEventTimeout), never);
-    EXPECT_TRUE(socket.ok()) << socket.error().text;
+    EXPECT_TRUE(socket.ok()) << socket.error().text();
     return socket.ok() ? std::move(socket.value()) : SocketFd();
 }
 
 std::shared_ptr<const TlsContext> TrustingContext(const TlsServer& server) {
     Result<std::shared_ptr<const TlsContext>> context =
         TlsContext::create({server.certificateFile()});
-    EXPECT_TRUE(context.ok()) << context.error().text;
+    EXPECT_TRUE(context.ok()) << context.error().text();
     return context.ok() ? context.value() : nullptr;
 }
 
@@ -165,7 +165,7 @@ std::string ReceiveText(TlsStream& stream, std::size_t size, const CancelToken& 
     while (text.size() < size) {
         Result<std::size_t> n =
             stream.receiveSome(buffer, sizeof buffer, DeadlineAfter(kEventTimeout), cancel);
-        EXPECT_TRUE(n.ok()) << n.error().text;
+        EXPECT_TRUE(n.ok()) << n.error().text();
         if (!n.ok() || *n == 0)
             break;
         text.append(buffer, *n);
@@ -192,7 +192,7 @@ TEST_P(TlsVersionTest, VerifiedHandshakeCarriesDataAndTheSessionResumes) {
 
     TlsStream control(context, Connect(server->port()));
     Result<TlsPeer> peer = control.handshake("127.0.0.1", DeadlineAfter(kEventTimeout), cancel);
-    ASSERT_TRUE(peer.ok()) << peer.error().text;
+    ASSERT_TRUE(peer.ok()) << peer.error().text();
     EXPECT_TRUE(peer->verified) << peer->problem;
     EXPECT_EQ(peer->protocol, c.protocol);
     EXPECT_FALSE(peer->resumed);
@@ -208,7 +208,7 @@ TEST_P(TlsVersionTest, VerifiedHandshakeCarriesDataAndTheSessionResumes) {
     TlsStream data(context, Connect(server->port()));
     data.resumeFrom(session);
     Result<TlsPeer> resumed = data.handshake("127.0.0.1", DeadlineAfter(kEventTimeout), cancel);
-    ASSERT_TRUE(resumed.ok()) << resumed.error().text;
+    ASSERT_TRUE(resumed.ok()) << resumed.error().text();
     EXPECT_TRUE(resumed->resumed);
     EXPECT_TRUE(resumed->verified) << resumed->problem;
     EXPECT_EQ(resumed->certificate.fingerprint, server->fingerprint());
@@ -232,7 +232,7 @@ TEST_P(TlsVersionTest, AConnectionWithoutTheSessionIsNotResumed) {
     for (int i = 0; i < 2; ++i) {
         TlsStream& stream = streams.emplace_back(context, Connect(server->port()));
         Result<TlsPeer> peer = stream.handshake("localhost", DeadlineAfter(kEventTimeout), cancel);
-        ASSERT_TRUE(peer.ok()) << peer.error().text;
+        ASSERT_TRUE(peer.ok()) << peer.error().text();
         EXPECT_FALSE(peer->resumed);
         EXPECT_EQ(server->nextEvent(),
                   std::string("ACCEPTED reused=0 version=") + GetParam().protocol);
@@ -250,12 +250,12 @@ TEST(TlsStreamTest, ACertificateThatDoesNotVerifyIsShownAndNothingIsSent) {
     auto server = TlsServer::Start("echo");
     ASSERT_NE(server, nullptr);
     Result<std::shared_ptr<const TlsContext>> system = TlsContext::systemDefault();
-    ASSERT_TRUE(system.ok()) << system.error().text;
+    ASSERT_TRUE(system.ok()) << system.error().text();
     CancelToken cancel;
     {
         TlsStream stream(system.value(), Connect(server->port()));
         Result<TlsPeer> peer = stream.handshake("127.0.0.1", DeadlineAfter(kEventTimeout), cancel);
-        ASSERT_TRUE(peer.ok()) << peer.error().text;
+        ASSERT_TRUE(peer.ok()) << peer.error().text();
         EXPECT_FALSE(peer->verified);
         EXPECT_EQ(peer->problem, "self-signed certificate");
         EXPECT_EQ(peer->certificate.subject, "O=Zozevor tests,CN=Zozevor test server");
@@ -291,7 +291,7 @@ TEST_P(TlsNameTest, TheCertificateMustNameTheHost) {
     CancelToken cancel;
     TlsStream stream(TrustingContext(*server), Connect(server->port()));
     Result<TlsPeer> peer = stream.handshake(c.hostName, DeadlineAfter(kEventTimeout), cancel);
-    ASSERT_TRUE(peer.ok()) << peer.error().text;
+    ASSERT_TRUE(peer.ok()) << peer.error().text();
     EXPECT_EQ(peer->verified, c.verified);
     EXPECT_EQ(peer->problem, c.problem);
 }
@@ -327,8 +327,8 @@ TEST_P(TlsBrokenTest, AHandshakeTheServerBreaksFails) {
     TlsStream stream(TrustingContext(*server), Connect(server->port()));
     Result<TlsPeer> peer = stream.handshake("127.0.0.1", DeadlineAfter(kLongWait), cancel);
     ASSERT_FALSE(peer.ok());
-    EXPECT_EQ(peer.error().code, c.code);
-    EXPECT_EQ(peer.error().text, c.text);
+    EXPECT_EQ(peer.error().code(), c.code);
+    EXPECT_EQ(peer.error().text(), c.text);
     EXPECT_EQ(server->nextEvent(), "HELLO");
     // Nothing more goes through a stream whose handshake failed.
     EXPECT_FALSE(stream.sendAll("USER x\r\n", DeadlineAfter(kEventTimeout), cancel).ok());
@@ -362,7 +362,7 @@ TEST_P(TlsEndTest, EverythingArrivesThenTheEnd) {
     // One byte taken from a record leaves the rest inside the stream, where poll can't see it.
     char first = 0;
     Result<std::size_t> one = stream.receiveSome(&first, 1, DeadlineAfter(kEventTimeout), cancel);
-    ASSERT_TRUE(one.ok()) << one.error().text;
+    ASSERT_TRUE(one.ok()) << one.error().text();
     ASSERT_EQ(*one, 1u);
     EXPECT_TRUE(stream.hasBuffered());
 
@@ -375,7 +375,7 @@ TEST_P(TlsEndTest, EverythingArrivesThenTheEnd) {
     for (int i = 0; i < 2; ++i) {
         Result<std::size_t> end =
             stream.receiveSome(more, sizeof more, DeadlineAfter(kEventTimeout), cancel);
-        ASSERT_TRUE(end.ok()) << end.error().text;
+        ASSERT_TRUE(end.ok()) << end.error().text();
         EXPECT_EQ(*end, 0u);
     }
     // Writing to a server that has gone is an error, never a SIGPIPE that ends the process.
@@ -400,7 +400,7 @@ TEST(TlsStreamTest, ALargeSendArrivesWholeAndEndsWithACloseNotify) {
     EXPECT_EQ(server->nextEvent(), "ACCEPTED reused=0 version=TLSv1.3");
     const std::string data(8 << 20, 'x');
     const Status sent = stream.sendAll(data, DeadlineAfter(kLongWait), cancel);
-    ASSERT_TRUE(sent.ok()) << sent.error().text;
+    ASSERT_TRUE(sent.ok()) << sent.error().text();
     stream.shutdown();
     EXPECT_FALSE(stream.sendAll("late", DeadlineAfter(kEventTimeout), cancel).ok());
     EXPECT_EQ(server->nextEvent(), "RECEIVED " + std::to_string(data.size()) + " clean");
@@ -460,7 +460,7 @@ TEST_P(TlsWaitTest, CancelEndsTheWaitAtOnce) {
     const Status outcome = waiting.get();
     EXPECT_LT(std::chrono::steady_clock::now() - cancelled, kPromptly);
     ASSERT_FALSE(outcome.ok());
-    EXPECT_EQ(outcome.error().code, Error::Code::Cancelled);
+    EXPECT_EQ(outcome.error().code(), Error::Code::Cancelled);
 }
 
 TEST_P(TlsWaitTest, TheDeadlineEndsTheWait) {
@@ -476,7 +476,7 @@ TEST_P(TlsWaitTest, TheDeadlineEndsTheWait) {
     const Status outcome = WaitIn(stream, c.stage, DeadlineAfter(300ms), cancel);
     EXPECT_LT(std::chrono::steady_clock::now() - start, kPromptly);
     ASSERT_FALSE(outcome.ok());
-    EXPECT_EQ(outcome.error().code, Error::Code::Timeout);
+    EXPECT_EQ(outcome.error().code(), Error::Code::Timeout);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -494,7 +494,7 @@ TEST(TlsStreamTest, ACancelledRunStartsNoHandshake) {
     TlsStream stream(TrustingContext(*server), Connect(server->port()));
     Result<TlsPeer> peer = stream.handshake("127.0.0.1", DeadlineAfter(kLongWait), cancel);
     ASSERT_FALSE(peer.ok());
-    EXPECT_EQ(peer.error().code, Error::Code::Cancelled);
+    EXPECT_EQ(peer.error().code(), Error::Code::Cancelled);
 }
 
 TEST(TlsStreamTest, FingerprintOfBytes) {

@@ -1,5 +1,6 @@
 // ParseNetrc on any bytes: it ends, and every entry it reads is found again by its own host and
 // login.
+#include "common/AsciiText.h"
 #include "serverlist/Netrc.h"
 
 #include <cstddef>
@@ -7,26 +8,11 @@
 #include <cstdlib>
 #include <string_view>
 
-namespace {
-
-bool SameHost(std::string_view a, std::string_view b) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; };
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     zozevor::Result<std::vector<zozevor::NetrcEntry>> entries = zozevor::ParseNetrc(text);
     if (!entries.ok()) {
-        if (entries.error().text.rfind("line ", 0) != 0)
+        if (entries.error().text().rfind("line ", 0) != 0)
             std::abort();
         return 0;
     }
@@ -38,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto found =
             zozevor::FindNetrcEntry(entries.value(), entry.machine, entry.login.value_or(""));
         // An earlier entry for the same host may serve first; it must serve that host.
-        if (!found || found->isDefault || !SameHost(found->machine, entry.machine))
+        if (!found || found->isDefault ||
+            !zozevor::EqualsIgnoringCase(found->machine, entry.machine))
             std::abort();
     }
     return 0;

@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (address.ok())
         CheckAddress(entry, address.value());
     else
-        Check(!address.error().text.empty());
+        Check(!address.error().text().empty());
 
     // The add dialog's fields from the same bytes: whatever is composed reads back as them.
     if (size < 2)

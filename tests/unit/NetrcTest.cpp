@@ -39,7 +39,7 @@ class NetrcParseTest : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(NetrcParseTest, ReadsEntries) {
     Result<std::vector<NetrcEntry>> entries = ParseNetrc(GetParam().text);
-    ASSERT_TRUE(entries.ok()) << entries.error().text;
+    ASSERT_TRUE(entries.ok()) << entries.error().text();
     EXPECT_EQ(*entries, GetParam().entries);
 }
 
@@ -102,8 +102,8 @@ class NetrcBrokenTest : public testing::TestWithParam<BrokenCase> {};
 TEST_P(NetrcBrokenTest, NamesTheLine) {
     Result<std::vector<NetrcEntry>> entries = ParseNetrc(GetParam().text);
     ASSERT_FALSE(entries.ok());
-    EXPECT_EQ(entries.error().code, Error::Code::Invalid);
-    EXPECT_EQ(entries.error().text, GetParam().message);
+    EXPECT_EQ(entries.error().code(), Error::Code::Invalid);
+    EXPECT_EQ(entries.error().text(), GetParam().message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -178,7 +178,7 @@ protected:
 TEST_F(NetrcFileTest, ReadsTheFileOrSaysWhyNot) {
     const std::string path = (m_dir / ".netrc").string();
     EXPECT_TRUE(ReadNetrcFile(path, false)->empty());
-    EXPECT_EQ(ReadNetrcFile(path, true).error().code, Error::Code::Io);
+    EXPECT_EQ(ReadNetrcFile(path, true).error().code(), Error::Code::Io);
 
     std::ofstream(path) << "machine h login u password p\n";
     EXPECT_EQ(ReadNetrcFile(path, true).value(), std::vector{Machine("h", "u", "p")});
@@ -186,10 +186,10 @@ TEST_F(NetrcFileTest, ReadsTheFileOrSaysWhyNot) {
     std::ofstream(path) << "machine h password \"open\n";
     Result<std::vector<NetrcEntry>> broken = ReadNetrcFile(path, false);
     ASSERT_FALSE(broken.ok());
-    EXPECT_EQ(broken.error().code, Error::Code::Invalid);
-    EXPECT_EQ(broken.error().text, path + ", line 1: a quote is not closed.");
+    EXPECT_EQ(broken.error().code(), Error::Code::Invalid);
+    EXPECT_EQ(broken.error().text(), path + ", line 1: a quote is not closed.");
 
-    EXPECT_EQ(ReadNetrcFile(m_dir.string(), false).error().code, Error::Code::Io);
+    EXPECT_EQ(ReadNetrcFile(m_dir.string(), false).error().code(), Error::Code::Io);
 }
 
 TEST_F(NetrcFileTest, TheDefaultFileIsInTheHomeFolder) {

@@ -69,7 +69,7 @@ class ParseTest : public testing::TestWithParam<ParseCase> {};
 TEST_P(ParseTest, ReadsEntry) {
     const ParseCase& c = GetParam();
     Result<ServerAddress> address = ParseServerAddress(c.entry);
-    ASSERT_TRUE(address.ok()) << address.error().text;
+    ASSERT_TRUE(address.ok()) << address.error().text();
     EXPECT_EQ(*address, c.expected);
 }
 
@@ -169,8 +169,8 @@ TEST_P(RefusalTest, SaysWhatIsWrong) {
     const RefusalCase& c = GetParam();
     Result<ServerAddress> address = ParseServerAddress(c.entry);
     ASSERT_FALSE(address.ok());
-    EXPECT_EQ(address.error().code, Error::Code::Invalid);
-    EXPECT_EQ(address.error().text, c.message);
+    EXPECT_EQ(address.error().code(), Error::Code::Invalid);
+    EXPECT_EQ(address.error().text(), c.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -233,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ServerAddressTest, LongTextsAreCutInMessages) {
     Result<ServerAddress> address = ParseServerAddress("h:" + std::string(100, '9'));
     ASSERT_FALSE(address.ok());
-    EXPECT_EQ(address.error().text,
+    EXPECT_EQ(address.error().text(),
               "The port \"" + std::string(40, '9') + "...\" is not a number from 1 to 65535.");
 }
 
@@ -261,13 +261,13 @@ class ComposeFieldsTest : public testing::TestWithParam<ComposeCase> {};
 TEST_P(ComposeFieldsTest, ComposesTheFormThatSaysWhatWasChosen) {
     const ComposeCase& c = GetParam();
     Result<std::string> entry = ComposeServerAddress(c.fields);
-    ASSERT_TRUE(entry.ok()) << entry.error().text;
+    ASSERT_TRUE(entry.ok()) << entry.error().text();
     EXPECT_EQ(*entry, c.entry);
     // What was composed reads back as the fields describe.
     Result<ServerAddress> fromFields = ServerAddressFromFields(c.fields);
     ASSERT_TRUE(fromFields.ok());
     Result<ServerAddress> back = ParseServerAddress(*entry);
-    ASSERT_TRUE(back.ok()) << back.error().text;
+    ASSERT_TRUE(back.ok()) << back.error().text();
     EXPECT_EQ(*back, *fromFields);
 }
 
@@ -312,7 +312,7 @@ TEST(ComposeFieldsTest, AnOldEntryIsComposedByteForByteAsBefore) {
         {"10.0.0.1/x y", "u", "p"}};
     for (const auto& f : fields) {
         Result<std::string> entry = ComposeServerAddress({f[0], 0, f[1], f[2], kAuto});
-        ASSERT_TRUE(entry.ok()) << f[0] << ": " << entry.error().text;
+        ASSERT_TRUE(entry.ok()) << f[0] << ": " << entry.error().text();
         EXPECT_EQ(*entry, ComposeServerEntry(f[0], f[1], f[2]));
     }
 }
@@ -333,7 +333,7 @@ TEST_P(ComposeRefusalTest, SaysWhatIsWrong) {
     const ComposeRefusalCase& c = GetParam();
     Result<std::string> entry = ComposeServerAddress(c.fields);
     ASSERT_FALSE(entry.ok()) << *entry;
-    EXPECT_EQ(entry.error().text, c.message);
+    EXPECT_EQ(entry.error().text(), c.message);
 }
 
 constexpr const char* kNeedsScheme =
@@ -405,9 +405,9 @@ TEST(ServerAddressRoundTrip, EveryAddressThatIsWrittenReadsBackTheSame) {
     };
     for (const ServerAddress& address : addresses) {
         Result<std::string> entry = FormatServerAddress(address);
-        ASSERT_TRUE(entry.ok()) << testing::PrintToString(address) << ": " << entry.error().text;
+        ASSERT_TRUE(entry.ok()) << testing::PrintToString(address) << ": " << entry.error().text();
         Result<ServerAddress> back = ParseServerAddress(*entry);
-        ASSERT_TRUE(back.ok()) << *entry << ": " << back.error().text;
+        ASSERT_TRUE(back.ok()) << *entry << ": " << back.error().text();
         EXPECT_EQ(*back, address) << *entry;
     }
 }
@@ -429,9 +429,9 @@ TEST(ServerAddressRoundTrip, EveryEntryThatReadsIsWrittenToTheSameAddress) {
                                               "ftp://[fe80::1%25lo]:2/"};
     for (const std::string& entry : entries) {
         Result<ServerAddress> address = ParseServerAddress(entry);
-        ASSERT_TRUE(address.ok()) << entry << ": " << address.error().text;
+        ASSERT_TRUE(address.ok()) << entry << ": " << address.error().text();
         Result<std::string> written = FormatServerAddress(*address);
-        ASSERT_TRUE(written.ok()) << entry << ": " << written.error().text;
+        ASSERT_TRUE(written.ok()) << entry << ": " << written.error().text();
         EXPECT_EQ(ParseServerAddress(*written).value(), *address) << entry << " -> " << *written;
     }
 }

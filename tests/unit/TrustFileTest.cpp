@@ -87,7 +87,7 @@ TEST_P(TrustFilePathTest, FollowsTheXdgRules) {
     ScopedVariable xdg("XDG_CONFIG_HOME", c.xdgConfigHome);
     ScopedVariable home("HOME", c.home);
     Result<std::string> path = TrustFilePath();
-    ASSERT_TRUE(path.ok()) << path.error().text;
+    ASSERT_TRUE(path.ok()) << path.error().text();
     EXPECT_EQ(*path, c.path);
 }
 
@@ -145,10 +145,10 @@ TEST_F(TrustFileTest, BlankAndJunkLinesTrustNothingAndAreKept) {
 TEST_F(TrustFileTest, OnlyFingerprintsAreAdded) {
     const fs::path path = m_dir / "trusted-certificates";
     for (const std::string& bad : {std::string("sha256:abc"), "SHA256:" + std::string(64, 'a'),
-                                  kFirst + "\nsha256:" + std::string(64, 'b'), std::string()}) {
+                                   kFirst + "\nsha256:" + std::string(64, 'b'), std::string()}) {
         const Status added = AddTrustedFingerprint(path, bad);
         ASSERT_FALSE(added.ok());
-        EXPECT_EQ(added.error().code, Error::Code::Invalid);
+        EXPECT_EQ(added.error().code(), Error::Code::Invalid);
     }
     EXPECT_FALSE(fs::exists(path));
 }
@@ -156,15 +156,16 @@ TEST_F(TrustFileTest, OnlyFingerprintsAreAdded) {
 TEST_F(TrustFileTest, FailuresAreIoErrors) {
     // A folder where the file should be, and a file where a folder should be.
     fs::create_directory(m_dir / "folder");
-    EXPECT_EQ(ReadTrustedFingerprints((m_dir / "folder").string()).error().code, Error::Code::Io);
+    EXPECT_EQ(ReadTrustedFingerprints((m_dir / "folder").string()).error().code(), Error::Code::Io);
     write(m_dir / "file", "x");
     const Status added = AddTrustedFingerprint((m_dir / "file" / "zozevor" / "t").string(), kFirst);
     ASSERT_FALSE(added.ok());
-    EXPECT_EQ(added.error().code, Error::Code::Io);
-    EXPECT_NE(added.error().text.find("Not a directory"), std::string::npos) << added.error().text;
+    EXPECT_EQ(added.error().code(), Error::Code::Io);
+    EXPECT_NE(added.error().text().find("Not a directory"), std::string::npos)
+        << added.error().text();
     // A file far larger than any list of fingerprints is not read whole.
     write(m_dir / "huge", std::string(2 << 20, '\n'));
-    EXPECT_EQ(ReadTrustedFingerprints((m_dir / "huge").string()).error().code, Error::Code::Io);
+    EXPECT_EQ(ReadTrustedFingerprints((m_dir / "huge").string()).error().code(), Error::Code::Io);
 }
 
 struct FingerprintCase {
@@ -184,11 +185,11 @@ TEST_P(ParseFingerprintTest, AcceptsTheFormsPeopleCopy) {
     Result<std::string> parsed = ParseFingerprint(c.text);
     if (!c.parsed) {
         ASSERT_FALSE(parsed.ok()) << *parsed;
-        EXPECT_EQ(parsed.error().code, Error::Code::Invalid);
-        EXPECT_NE(parsed.error().text.find("is not a SHA-256 fingerprint"), std::string::npos);
+        EXPECT_EQ(parsed.error().code(), Error::Code::Invalid);
+        EXPECT_NE(parsed.error().text().find("is not a SHA-256 fingerprint"), std::string::npos);
         return;
     }
-    ASSERT_TRUE(parsed.ok()) << parsed.error().text;
+    ASSERT_TRUE(parsed.ok()) << parsed.error().text();
     EXPECT_EQ(*parsed, *c.parsed);
     EXPECT_TRUE(IsFingerprint(*parsed));
 }
