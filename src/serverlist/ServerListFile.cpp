@@ -1,22 +1,13 @@
 #include "serverlist/ServerListFile.h"
 
+#include "common/AtomicFile.h"
+
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace zozevor {
-
-namespace {
-
-Status ioFailure(const std::string& what, int error) {
-    return Error::io(what + ": " + SystemErrorText(error));
-}
-
-} // namespace
 
 std::vector<std::string> ParseServerList(std::string_view bytes) {
     if (const std::size_t eof = bytes.find('\x1a'); eof != std::string_view::npos)
@@ -106,59 +97,7 @@ Status SaveServerList(const std::string& path, const std::vector<std::string>& e
                                   ".");
     }
 
-    // Replace what the link points to, not the link itself.
-    std::string target = path;
-    char resolved[PATH_MAX];
-    struct stat linkInfo {};
-    if (::lstat(path.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode) &&
-        ::realpath(path.c_str(), resolved) != nullptr)
-        target = resolved;
-
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-    std::string temp = (slash == std::string::npos ? std::string() : folder) + ".";
-    temp += (slash == std::string::npos ? target : target.substr(slash + 1)) + ".XXXXXX";
-
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        return ioFailure("Can't create a file in " + folder, errno);
-
-    // Keep the permissions of the file being replaced; a new file gets the usual ones.
-    struct stat old {};
-    mode_t mode = 0;
-    if (::stat(target.c_str(), &old) == 0) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::fchmod(fd, mode);
-
-    const std::string bytes = FormatServerList(entries);
-    std::size_t written = 0;
-    int error = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            break;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    if (error == 0 && ::fsync(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && ::rename(temp.c_str(), target.c_str()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(temp.c_str());
-        return ioFailure("Can't write " + path, error);
-    }
-    return Status::success();
+    return WriteFileAtomically(path, FormatServerList(entries));
 }
 
 } // namespace zozevor
