@@ -716,6 +716,13 @@ TEST(FindUsageLimits, HelpGoesToStandardOutput) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out.rfind("Usage: zozevor-find", 0), 0u);
     EXPECT_TRUE(run.err.empty());
+    for (const char* option : {"--pattern", "--list", "--active", "--port", "--sort", "--format",
+                               "--bytes", "--null", "--connect-timeout", "--timeout", "--help"})
+        EXPECT_THAT(run.out, HasSubstr(std::string("  ") + option + " ")) << option;
+    // How names are escaped, each escape there is.
+    for (const char* escape :
+         {"\\\\", "\\t", "\\n", "\\r", "\\xHH", "\\uHHHH", "\\UHHHHHHHH", "\\udc80"})
+        EXPECT_THAT(run.out, HasSubstr(escape)) << escape;
 }
 
 // Ctrl+C while a server keeps the search busy: the aborted line, then the final line, and the
