@@ -11,7 +11,7 @@ namespace zozevor::cli {
 
 namespace {
 
-void signal(int fd) {
+void wake(int fd) {
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
 }
@@ -59,7 +59,7 @@ void FindSink::addResultRow(RunId, const std::string& location, std::uint64_t si
         location.size() > m_maxSortedLocationBytes - m_keptLocationBytes) {
         m_rowsLeftOut = true;
         writeMessageLine(sortLimitLine(m_maxSortedRows, m_maxSortedLocationBytes));
-        signal(m_sortFullFd);
+        wake(m_sortFullFd);
         return;
     }
     ++m_rowCount;
@@ -75,7 +75,7 @@ void FindSink::finishRun(RunId, const std::vector<ServerOutcome>& outcomes) {
         std::lock_guard lock(m_mutex);
         m_outcomes = outcomes;
     }
-    signal(m_finishedFd);
+    wake(m_finishedFd);
 }
 
 void FindSink::markStopped() {
