@@ -145,7 +145,8 @@ def walk_all(find, port, dirs, files, rtt_ms, label):
               % (results["rclone --checkers 1"] * 1000 / rtt_ms / dirs))
 
 
-def endless_listing_memory(find, seconds):
+def endless_listing_memory(find, seconds, options=("--pattern", "nothing-matches"),
+                           label="endless listing"):
     """zozevor-find's resident memory while a server lists one folder forever."""
     bad = os.path.join(HERE, "..", "..", "tests", "fixtures", "badftpd.py")
     if not os.path.exists(bad):
@@ -156,31 +157,47 @@ def endless_listing_memory(find, seconds):
                               stdin=subprocess.PIPE, stdout=subprocess.PIPE)
     line = server.stdout.readline().decode()
     port = int(line.split()[1])
-    proc = subprocess.Popen([find, "--pattern", "nothing-matches", "--port", str(port), "127.0.0.1"],
+    proc = subprocess.Popen([find, *options, "--port", str(port), "127.0.0.1"],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     samples = []
+    peak = 0
     start = time.time()
+    ended = False
     while time.time() - start < seconds:
         time.sleep(seconds / 10)
+        # Looked at without reaping it, so that its own accounting can be read below.
+        if os.waitid(os.P_PID, proc.pid, os.WEXITED | os.WNOHANG | os.WNOWAIT) is not None:
+            ended = True
+            break
         try:
             with open("/proc/%d/status" % proc.pid) as f:
                 for l in f:
                     if l.startswith("VmRSS:"):
                         samples.append(int(l.split()[1]))
+                    if l.startswith("VmHWM:"):
+                        peak = int(l.split()[1])
         except OSError:
             break
-    proc.send_signal(signal.SIGINT)
-    try:
-        proc.wait(timeout=5)
-        stopped = "stopped by SIGINT"
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        stopped = "DID NOT STOP on SIGINT"
+    # With --sort the run ends by itself once the rows kept reach their bound; its own
+    # accounting then gives the peak, sorting included.
+    if ended:
+        _, status, usage = os.wait4(proc.pid, 0)
+        proc.returncode = os.waitstatus_to_exitcode(status)
+        peak = usage.ru_maxrss
+        stopped = "ended by itself, status %d" % proc.returncode
+    else:
+        proc.send_signal(signal.SIGINT)
+        try:
+            proc.wait(timeout=5)
+            stopped = "stopped by SIGINT"
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            stopped = "DID NOT STOP on SIGINT"
     server.terminate()
     server.wait()
-    print("\n== endless listing, %d s ==" % seconds)
-    print("zozevor-find resident memory (MB): %s; %s" % (
-        " ".join("%.1f" % (s / 1024) for s in samples), stopped))
+    print("\n== %s, %d s ==" % (label, seconds))
+    print("zozevor-find resident memory (MB): %s; peak %.1f; %s" % (
+        " ".join("%.1f" % (s / 1024) for s in samples), peak / 1024, stopped))
 
 
 def main():
@@ -210,6 +227,9 @@ def main():
                 server.stop()
         if args.endless_seconds:
             endless_listing_memory(args.find, args.endless_seconds)
+            endless_listing_memory(args.find, args.endless_seconds,
+                                   ("--pattern", "*", "--sort", "files"),
+                                   "endless listing with --sort files")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -4,6 +4,7 @@
 #include "serverlist/ServerListFile.h"
 
 #include <charconv>
+#include <chrono>
 
 namespace zozevor::cli {
 
@@ -20,6 +21,25 @@ std::optional<std::uint16_t> parsePort(const std::string& text) {
     if (text.empty() || error != std::errc() || stop != end || value < 1 || value > 65535)
         return std::nullopt;
     return static_cast<std::uint16_t>(value);
+}
+
+// Whole seconds with up to three decimals ("30", "0.5"), more than 0 and at most a day: every
+// wait keeps a bound, and a typo does not turn into a wait of years.
+std::optional<std::chrono::milliseconds> parseSeconds(const std::string& text) {
+    const std::size_t point = text.find('.');
+    const std::string whole = text.substr(0, point);
+    std::string fraction = point == std::string::npos ? std::string() : text.substr(point + 1);
+    if (whole.empty() || whole.size() > 5 || fraction.size() > 3 ||
+        (point != std::string::npos && fraction.empty()))
+        return std::nullopt;
+    fraction.resize(3, '0');
+    const std::string digits = whole + fraction;
+    long value = 0;
+    const char* end = digits.data() + digits.size();
+    const auto [stop, error] = std::from_chars(digits.data(), end, value);
+    if (error != std::errc() || stop != end || value < 1 || value > 86'400'000)
+        return std::nullopt;
+    return std::chrono::milliseconds(value);
 }
 
 } // namespace
@@ -81,10 +101,39 @@ Result<FindOptions> ParseFindOptions(const std::vector<std::string>& arguments) 
                 options.sort = SortColumn::Size;
             else
                 return usageError("--sort takes \"files\" or \"size\"");
+        } else if (name == "--format") {
+            const std::optional<std::string> format = takeValue();
+            if (format == "tsv")
+                options.format = RowFormat::Tsv;
+            else if (format == "csv")
+                options.format = RowFormat::Csv;
+            else if (format == "json")
+                options.format = RowFormat::Json;
+            else
+                return usageError("--format takes \"tsv\", \"csv\" or \"json\"");
+        } else if (name == "--bytes" && flagOnly()) {
+            options.bytes = true;
+        } else if (name == "--null" && flagOnly()) {
+            options.nulEnds = true;
+        } else if (name == "--connect-timeout" || name == "--timeout") {
+            const std::optional<std::string> text = takeValue();
+            const std::optional<std::chrono::milliseconds> seconds =
+                text ? parseSeconds(*text) : std::nullopt;
+            if (!seconds)
+                return usageError(name + " needs a number of seconds above 0, at most 86400");
+            if (name == "--connect-timeout") {
+                options.search.timeouts.connect = *seconds;
+            } else {
+                options.search.timeouts.reply = *seconds;
+                options.search.timeouts.dataIdle = *seconds;
+            }
         } else {
             return usageError("unknown option " + argument);
         }
     }
+    // A csv row may hold any byte, NUL too, inside its quotes; its quotes, not NUL, end rows.
+    if (options.nulEnds && options.format == RowFormat::Csv)
+        return usageError("--null does not go with --format csv");
     return options;
 }
 
@@ -111,7 +160,8 @@ Result<std::vector<std::string>> CollectEntries(const FindOptions& options) {
 
 std::string UsageText() {
     return "Usage: zozevor-find [--pattern P] [--list FILE] [--active] [--port N]\n"
-           "                    [--sort files|size] [ENTRY...]\n"
+           "                    [--sort files|size] [--format tsv|csv|json] [--bytes]\n"
+           "                    [--null] [--connect-timeout S] [--timeout S] [ENTRY...]\n"
            "Searches the directory trees of up to 10 FTP servers at once for files whose\n"
            "names match a wildcard pattern.\n"
            "\n"
@@ -124,15 +174,43 @@ std::string UsageText() {
            "  --active           active data connections (default: passive)\n"
            "  --port N           the FTP port of every server, 1 to 65535 (default 21)\n"
            "  --sort files|size  print the rows after the search, sorted by location or\n"
-           "                     by size, instead of as they are found\n"
+           "                     by size, instead of as they are found; at most 1000000\n"
+           "                     rows and 64 MiB of locations are kept, and a search that\n"
+           "                     finds more stops there\n"
+           "  --format F         tsv (default): location, size and type, separated by tabs;\n"
+           "                     csv: the same fields, quoted as RFC 4180 asks, lines ended\n"
+           "                     by CR LF; json: one object per line with \"server\",\n"
+           "                     \"path\", \"name\", \"size\" (bytes), \"size_text\", \"type\"\n"
+           "  --bytes            sizes as numbers of bytes instead of \"4 Kbytes\", and\n"
+           "                     --sort size sorts by them, not by the rounded text\n"
+           "  --null             end each row with NUL instead of a newline (not for csv)\n"
+           "  --connect-timeout S\n"
+           "                     seconds to wait for a connection (default 15)\n"
+           "  --timeout S        seconds to wait for a reply or for data (default 30);\n"
+           "                     both from 0.001 to 86400\n"
            "  --help             show this text\n"
            "\n"
-           "Each found file is one line on standard output: location, size and type,\n"
-           "separated by tabs. Progress lines go to standard error. Ctrl+C stops the search.\n"
+           "Each found file is one row on standard output. Progress lines go to standard\n"
+           "error; a line in a server's own words (a refused log-in) begins with the\n"
+           "server's name and \": \". Ctrl+C stops the search.\n"
+           "\n"
+           "Names come from the servers and may hold any byte. In tsv rows and progress\n"
+           "lines they are escaped, so a row is always one line of three fields and no\n"
+           "name can steer the terminal: \\\\ is a backslash; \\t, \\n and \\r are TAB, LF\n"
+           "and CR; \\xHH (H a lowercase hex digit) is any other control byte, DEL, or a\n"
+           "byte that is not valid UTF-8; \\uHHHH (\\UHHHHHHHH above U+FFFF) is a C1\n"
+           "control, an invisible formatting character such as a bidi override, or a\n"
+           "line or paragraph separator. On a terminal whose character set is not\n"
+           "UTF-8, every character above U+007F is escaped that way too. csv carries a\n"
+           "location byte for byte, but on a terminal it is escaped as in tsv. json\n"
+           "strings escape control and invisible characters as \\uHHHH, and each byte\n"
+           "that is not valid UTF-8 as \\udc80 to \\udcff (as Python's\n"
+           "\"surrogateescape\" reads it back).\n"
            "\n"
            "Exit status: 0 every server was searched to the end, 1 a server could not be\n"
            "searched (no connection, log-in refused, start folder missing, connection\n"
-           "lost), 2 a usage error or an unreadable list file, 130 the search was stopped.\n";
+           "lost) or rows were left out of --sort, 2 a usage error or an unreadable list\n"
+           "file, 130 the search was stopped.\n";
 }
 
 } // namespace zozevor::cli

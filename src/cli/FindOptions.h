@@ -2,6 +2,7 @@
 // The command line of zozevor-find, read into plain values. No I/O here but reading the list
 // file, so every rule about what is accepted lives in one place.
 
+#include "cli/RowFormat.h"
 #include "common/Result.h"
 #include "results/ResultSort.h"
 #include "search/SearchOptions.h"
@@ -19,7 +20,10 @@ struct FindOptions {
     std::string listFile; // empty: none
     bool passive = true;
     SearchOptions search;
-    std::optional<SortColumn> sort;   // rows printed after the run, in this column's order
+    std::optional<SortColumn> sort; // rows printed after the run, in this column's order
+    RowFormat format = RowFormat::Tsv;
+    bool bytes = false;               // sizes as byte counts, and sorted by them
+    bool nulEnds = false;             // rows end with NUL instead of a line end
     std::vector<std::string> entries; // as given on the command line
 };
 

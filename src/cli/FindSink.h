@@ -4,6 +4,7 @@
 // threads; each line is written whole, under one lock, and flushed, so a reader of a pipe
 // sees it at once and lines of different workers never mix.
 
+#include "cli/RowFormat.h"
 #include "results/ResultSort.h"
 #include "search/SearchSink.h"
 
@@ -12,13 +13,22 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zozevor::cli {
 
+// What the rows kept for sorting may take: an endless listing must not take all memory.
+inline constexpr std::size_t kMaxSortedRows = 1'000'000;
+inline constexpr std::size_t kMaxSortedLocationBytes = std::size_t{64} << 20;
+
 class FindSink : public SearchSink {
 public:
-    FindSink(std::FILE* rows, std::FILE* messages, std::optional<SortColumn> sort);
+    // messages: how progress lines are escaped (Ascii for a terminal that is not UTF-8).
+    FindSink(std::FILE* rows, std::FILE* messages, std::optional<SortColumn> sort,
+             RowStyle style = {}, EscapedCharset messagesCharset = EscapedCharset::Utf8,
+             std::size_t maxSortedRows = kMaxSortedRows,
+             std::size_t maxSortedLocationBytes = kMaxSortedLocationBytes);
     ~FindSink() override;
     FindSink(const FindSink&) = delete;
     FindSink& operator=(const FindSink&) = delete;
@@ -31,28 +41,40 @@ public:
     void markStopped();
     // Readable once finishRun has been called.
     int finishedFd() const { return m_finishedFd; }
+    // Readable once a row could not be kept for sorting: the run had better stop.
+    int sortFullFd() const { return m_sortFullFd; }
     // After the run: the sorted rows (when sorting) and the final line.
     void writeSummary();
     // Readable once finishRun has been called: whether every server was searched to its end.
     bool everyServerSearched() const;
+    // Whether rows were left out because the sort could keep no more.
+    bool rowsLeftOut() const;
 
 private:
     struct Row {
         std::string location;
         std::uint64_t size = 0;
-        std::string sizeText;
+        std::uint64_t sizeKey = 0; // what --sort size compares
     };
-    void writeRow(const Row& row);
+    void writeRow(std::string_view location, std::uint64_t size);
+    void writeMessageLine(const std::string& line);
 
     std::FILE* m_rows;
     std::FILE* m_messages;
     std::optional<SortColumn> m_sort;
+    RowStyle m_style;
+    EscapedCharset m_messagesCharset;
+    std::size_t m_maxSortedRows;
+    std::size_t m_maxSortedLocationBytes;
     mutable std::mutex m_mutex;
     std::vector<Row> m_kept; // only when sorting
+    std::size_t m_keptLocationBytes = 0;
+    bool m_rowsLeftOut = false;
     std::size_t m_rowCount = 0;
     bool m_stopped = false;
     std::vector<ServerOutcome> m_outcomes;
     int m_finishedFd = -1;
+    int m_sortFullFd = -1;
 };
 
 } // namespace zozevor::cli

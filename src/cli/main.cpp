@@ -3,14 +3,18 @@
 #include "cli/FindOptions.h"
 #include "cli/FindSink.h"
 #include "cli/InterruptPipe.h"
+#include "common/EscapedText.h"
 #include "search/FtpClientConnector.h"
 #include "search/SearchEngine.h"
 
 #include <cerrno>
+#include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <langinfo.h>
 #include <poll.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -20,33 +24,64 @@ constexpr int kExitNotSearched = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitStopped = 130; // what a shell reports for a program ended by Ctrl+C
 
+// Our own complaint: one line (what we were given may hold anything, the list file's bytes
+// too), and for a usage error where to read more.
 int refuse(const zozevor::Error& error) {
-    std::fprintf(stderr, "zozevor-find: %s\n", error.text().c_str());
+    std::fprintf(stderr, "zozevor-find: %s\n", zozevor::EscapeText(error.text()).c_str());
     if (error.code() == zozevor::Error::Code::Invalid)
-        std::fprintf(stderr, "%s", zozevor::cli::UsageText().c_str());
+        std::fputs("Try 'zozevor-find --help' for more information.\n", stderr);
     return kExitUsage;
 }
 
-// Waits for the end of the run; Ctrl+C meanwhile stops it, and the run then ends promptly.
-bool waitForRun(zozevor::SearchEngine& engine, zozevor::RunId run, zozevor::cli::FindSink& sink,
-                zozevor::cli::InterruptPipe& interrupt) {
-    bool stopped = false;
+// Whether the user's locale writes UTF-8; asked without changing the process's locale, which
+// the engine's threads must not see change under them.
+bool localeIsUtf8() {
+    const locale_t locale = ::newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(nullptr));
+    if (locale == static_cast<locale_t>(nullptr))
+        return false;
+    const std::string codeset = ::nl_langinfo_l(CODESET, locale);
+    ::freelocale(locale);
+    return codeset == "UTF-8";
+}
+
+// A terminal that is not UTF-8 may take the bytes of a UTF-8 letter for C1 controls; pipes and
+// files always get UTF-8, whatever the locale, so scripts see the same bytes everywhere.
+zozevor::EscapedCharset charsetFor(int fd, bool localeUtf8) {
+    return ::isatty(fd) && !localeUtf8 ? zozevor::EscapedCharset::Ascii
+                                       : zozevor::EscapedCharset::Utf8;
+}
+
+enum class RunEnd { Finished, Interrupted, SortFull };
+
+// Waits for the end of the run; Ctrl+C meanwhile stops it, and so does a full sort, and the
+// run then ends promptly.
+RunEnd waitForRun(zozevor::SearchEngine& engine, zozevor::RunId run, zozevor::cli::FindSink& sink,
+                  zozevor::cli::InterruptPipe& interrupt) {
+    RunEnd end = RunEnd::Finished;
     for (;;) {
-        pollfd fds[2] = {{sink.finishedFd(), POLLIN, 0}, {interrupt.readFd(), POLLIN, 0}};
-        const nfds_t count = interrupt.ok() && !stopped ? 2 : 1;
-        if (::poll(fds, count, -1) < 0) {
+        const bool stopping = end != RunEnd::Finished;
+        pollfd fds[3] = {
+            {sink.finishedFd(), POLLIN, 0},
+            {stopping ? -1 : sink.sortFullFd(), POLLIN, 0},
+            {interrupt.ok() && end != RunEnd::Interrupted ? interrupt.readFd() : -1, POLLIN, 0}};
+        if (::poll(fds, 3, -1) < 0) {
             if (errno == EINTR)
                 continue;
-            return stopped;
+            return end;
         }
         if (fds[0].revents != 0)
-            return stopped;
-        if (count == 2 && fds[1].revents != 0) {
-            stopped = true;
+            return end;
+        if (fds[2].revents != 0) {
+            // Ctrl+C says what happened even after the sort filled: the user stopped it.
+            end = RunEnd::Interrupted;
             interrupt.restoreDefaultAction();
-            sink.markStopped();
-            engine.stopRun(run);
+        } else if (fds[1].revents != 0) {
+            end = RunEnd::SortFull;
+        } else {
+            continue;
         }
+        sink.markStopped();
+        engine.stopRun(run);
     }
 }
 
@@ -67,29 +102,40 @@ int main(int argc, char** argv) {
     if (!entries)
         return refuse(entries.error());
 
+    const bool localeUtf8 = localeIsUtf8();
+    cli::RowStyle style;
+    style.format = options.format;
+    style.bytes = options.bytes;
+    style.nulEnds = options.nulEnds;
+    style.terminal = ::isatty(STDOUT_FILENO) != 0;
+    style.charset = charsetFor(STDOUT_FILENO, localeUtf8);
+
     cli::InterruptPipe interrupt;
     FtpClientConnector connector(options.search.timeouts);
-    cli::FindSink sink(stdout, stderr, options.sort);
-    if (sink.finishedFd() < 0) {
+    cli::FindSink sink(stdout, stderr, options.sort, style, charsetFor(STDERR_FILENO, localeUtf8));
+    if (sink.finishedFd() < 0 || sink.sortFullFd() < 0) {
         std::fprintf(stderr, "zozevor-find: can't wait for the search: %s\n", std::strerror(errno));
         return kExitUsage;
     }
-    bool stopped = false;
+    RunEnd end = RunEnd::Finished;
     {
         SearchEngine engine(connector, sink, options.search);
         engine.setPassiveMode(options.passive);
         const Result<RunId> run = engine.startRun(options.pattern, entries.value());
         if (!run) {
-            std::fprintf(stderr, "zozevor-find: %s\n", run.error().text().c_str());
+            std::fprintf(stderr, "zozevor-find: %s\n", EscapeText(run.error().text()).c_str());
             return kExitNotSearched;
         }
-        stopped = waitForRun(engine, *run, sink, interrupt);
+        end = waitForRun(engine, *run, sink, interrupt);
         engine.shutdown();
     }
     connector.close();
     sink.writeSummary();
 
-    if (stopped)
+    if (end == RunEnd::Interrupted)
         return kExitStopped;
+    // Rows left out make the output incomplete, as a server that could not be searched does.
+    if (sink.rowsLeftOut())
+        return kExitNotSearched;
     return sink.everyServerSearched() ? kExitSearched : kExitNotSearched;
 }

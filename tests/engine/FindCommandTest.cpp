@@ -6,6 +6,7 @@
 #include "results/SizeText.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -16,11 +17,15 @@
 #include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <memory>
+#include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vector>
 
@@ -54,20 +59,50 @@ struct FindRun {
     std::vector<std::string> messages() const { return lines(err); }
 };
 
-// Runs zozevor-find with the arguments; interruptWhen is asked after every read whether to
-// press Ctrl+C now (once). A run that outlives the limit is killed and marked timed out.
-FindRun RunFind(const std::vector<std::string>& arguments,
-                const std::function<bool(const FindRun&)>& interruptWhen = {},
-                std::chrono::seconds limit = std::chrono::seconds(90)) {
+// How a program is started beyond its arguments.
+struct Spawn {
+    std::vector<std::string> environment; // "NAME=value", over the test's own
+    bool outputToTerminal = false;        // standard output is a pseudo-terminal, in raw mode
+    std::string input;                    // written to standard input, which is then closed
+};
+
+// Runs the program (argv[0] a path) with the arguments; interruptWhen is asked after every read
+// whether to press Ctrl+C now (once). A run that outlives the limit is killed and marked timed
+// out.
+FindRun RunProgram(std::vector<std::string> argv, const Spawn& spawn,
+                   const std::function<bool(const FindRun&)>& interruptWhen,
+                   std::chrono::seconds limit) {
     FindRun run;
     int outPipe[2];
     int errPipe[2];
-    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
+    int inPipe[2];
+    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0 ||
+        ::pipe2(inPipe, O_CLOEXEC) != 0) {
         ADD_FAILURE() << "pipe: " << std::strerror(errno);
         return run;
     }
+    if (spawn.outputToTerminal) {
+        // The terminal's end that the program writes to stands in for the pipe's.
+        const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        const char* name = master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0
+                               ? ::ptsname(master)
+                               : nullptr;
+        const int terminal = name ? ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
+        termios mode{};
+        if (terminal < 0 || ::tcgetattr(terminal, &mode) != 0) {
+            ADD_FAILURE() << "pseudo-terminal: " << std::strerror(errno);
+            return run;
+        }
+        ::cfmakeraw(&mode); // bytes as written: no LF to CR LF
+        ::tcsetattr(terminal, TCSANOW, &mode);
+        ::close(outPipe[0]);
+        ::close(outPipe[1]);
+        outPipe[0] = master;
+        outPipe[1] = terminal;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
     posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
     posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
     posix_spawnattr_t attributes;
@@ -81,25 +116,48 @@ FindRun RunFind(const std::vector<std::string>& arguments,
     posix_spawnattr_setsigdefault(&attributes, &interrupt);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-    std::vector<std::string> argv = {ZOZEVOR_FIND_BINARY};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<char*> pointers;
     for (std::string& argument : argv)
         pointers.push_back(argument.data());
     pointers.push_back(nullptr);
+    std::vector<std::string> environment = spawn.environment;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        const std::string text = *variable;
+        const std::string name = text.substr(0, text.find('=') + 1);
+        if (std::none_of(spawn.environment.begin(), spawn.environment.end(),
+                         [&](const std::string& own) { return own.rfind(name, 0) == 0; }))
+            environment.push_back(text);
+    }
+    std::vector<char*> environmentPointers;
+    for (std::string& variable : environment)
+        environmentPointers.push_back(variable.data());
+    environmentPointers.push_back(nullptr);
     pid_t pid = -1;
-    const int spawned =
-        ::posix_spawn(&pid, argv[0].c_str(), &actions, &attributes, pointers.data(), environ);
+    const int spawned = ::posix_spawn(&pid, argv[0].c_str(), &actions, &attributes, pointers.data(),
+                                      environmentPointers.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     ::close(outPipe[1]);
     ::close(errPipe[1]);
+    ::close(inPipe[0]);
     if (spawned != 0) {
         ADD_FAILURE() << "spawn " << argv[0] << ": " << std::strerror(spawned);
         ::close(outPipe[0]);
         ::close(errPipe[0]);
+        ::close(inPipe[1]);
         return run;
     }
+    // Only small inputs, which the pipe takes whole while the program starts.
+    for (std::size_t written = 0; written < spawn.input.size();) {
+        const ssize_t n =
+            ::write(inPipe[1], spawn.input.data() + written, spawn.input.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += static_cast<std::size_t>(n);
+    }
+    ::close(inPipe[1]);
 
     const auto deadline = std::chrono::steady_clock::now() + limit;
     bool interrupted = false;
@@ -123,6 +181,7 @@ FindRun RunFind(const std::vector<std::string>& arguments,
             if (n > 0) {
                 texts[i]->append(buffer, static_cast<std::size_t>(n));
             } else if (n == 0 || errno != EINTR) {
+                // A terminal whose program has gone answers EIO rather than end of file.
                 ::close(fds[i].fd);
                 fds[i].fd = -1;
             }
@@ -141,6 +200,15 @@ FindRun RunFind(const std::vector<std::string>& arguments,
     if (WIFEXITED(status))
         run.exitCode = WEXITSTATUS(status);
     return run;
+}
+
+// Runs zozevor-find with the arguments, as RunProgram does.
+FindRun RunFind(const std::vector<std::string>& arguments,
+                const std::function<bool(const FindRun&)>& interruptWhen = {},
+                std::chrono::seconds limit = std::chrono::seconds(90), const Spawn& spawn = {}) {
+    std::vector<std::string> argv = {ZOZEVOR_FIND_BINARY};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return RunProgram(std::move(argv), spawn, interruptWhen, limit);
 }
 
 std::vector<std::string> Server(const testing::FtpServer& server, std::string entry) {
@@ -518,16 +586,34 @@ TEST(FindFailures, RefusedLogInShowsTheServersOwnWords) {
     const std::vector<std::string> lines = run.messages();
     ASSERT_EQ(lines.size(), 3u) << run.err;
     EXPECT_EQ(lines[0], "Connecting to the alice:wrong@127.0.0.1...");
-    EXPECT_EQ(lines[1].substr(0, 4), "530 ") << "the server's reply, not our words";
+    // The server's reply, not our words, after the server it came from.
+    const std::string named = "alice:wrong@127.0.0.1: 530 ";
+    EXPECT_EQ(lines[1].substr(0, named.size()), named);
     EXPECT_EQ(lines[2], "Search finished, 0 files found!");
 }
 
-TEST(FindFailures, MultiLineRefusalIsShownWhole) {
+TEST(FindFailures, MultiLineRefusalIsShownWholeOnOneLine) {
     auto server = testing::StartBadServer("refuse-login-multiline");
     ASSERT_NE(server, nullptr);
     const FindRun run = RunFind(Server(*server, "127.0.0.1"));
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_THAT(run.err, HasSubstr("530-Login incorrect.\r\n530-Second line.\r\n530 Bye.\n"));
+    EXPECT_THAT(run.messages(),
+                ElementsAre("Connecting to the 127.0.0.1...",
+                            "127.0.0.1: 530-Login incorrect.\\r\\n530-Second line.\\r\\n530 Bye.",
+                            "Search finished, 0 files found!"));
+}
+
+// With several servers refusing, each refusal says whose it is (two entries of one server
+// here: the entries' texts tell them apart).
+TEST(FindFailures, RefusalsOfSeveralServersNameTheirServers) {
+    auto server = testing::StartBadServer("refuse-login");
+    ASSERT_NE(server, nullptr);
+    const FindRun run =
+        RunFind({"--port", std::to_string(server->port()), "a:x@127.0.0.1", "b:y@127.0.0.1/pub"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.messages(),
+                ::testing::IsSupersetOf(std::vector<std::string>{
+                    "a:x@127.0.0.1: 530 Login incorrect.", "b:y@127.0.0.1: 530 Login incorrect."}));
 }
 
 TEST(FindFailures, ServersThatCannotBeReachedAreNamed) {
@@ -561,6 +647,7 @@ struct UsageCase {
     const char* name;
     std::vector<std::string> arguments;
     std::string complaint;
+    bool usage = true; // a usage error, which says where to read more; not a file that failed
 };
 
 void PrintTo(const UsageCase& c, std::ostream* os) {
@@ -569,18 +656,25 @@ void PrintTo(const UsageCase& c, std::ostream* os) {
 
 class FindUsage : public ::testing::TestWithParam<UsageCase> {};
 
+// One line of complaint, and for a usage error one line saying where to read more: not the
+// whole usage text.
 TEST_P(FindUsage, IsRefusedWithStatusTwo) {
     const FindRun run = RunFind(GetParam().arguments);
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.out.empty());
-    EXPECT_EQ(run.err.rfind("zozevor-find: ", 0), 0u) << run.err;
-    EXPECT_THAT(run.err, HasSubstr(GetParam().complaint));
+    const std::vector<std::string> lines = run.messages();
+    ASSERT_EQ(lines.size(), GetParam().usage ? 2u : 1u) << run.err;
+    EXPECT_EQ(lines[0].rfind("zozevor-find: ", 0), 0u) << run.err;
+    EXPECT_THAT(lines[0], HasSubstr(GetParam().complaint));
+    if (GetParam().usage) {
+        EXPECT_EQ(lines[1], "Try 'zozevor-find --help' for more information.");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FindUsage,
     ::testing::Values(
-        UsageCase{"no_server", {"--pattern", "*"}, "Usage: zozevor-find"},
+        UsageCase{"no_server", {"--pattern", "*"}, "no FTP server given"},
         UsageCase{"eleven_servers",
                   {"h1", "h2", "h3", "h4", "h5", "h6", "h7", "h8", "h9", "h10", "h11"},
                   "at most 10"},
@@ -599,8 +693,19 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"port_missing", {"h", "--port"}, "1 to 65535"},
         UsageCase{"unknown_sort", {"--sort", "name", "h"}, "--sort"},
         UsageCase{"unknown_option", {"--passive", "h"}, "unknown option --passive"},
-        UsageCase{"list_file_missing", {"--list", "/nonexistent/servers.fsl"}, "Can't open file!"},
-        UsageCase{"list_file_is_a_folder", {"--list", "/", "h"}, "Can't open file!"}),
+        UsageCase{"unknown_option_that_steers_the_terminal",
+                  {"--a\x1b]0;x\x07\nb", "h"},
+                  "unknown option --a\\x1b]0;x\\x07\\nb"},
+        UsageCase{"unknown_format", {"--format", "xml", "h"}, "--format takes"},
+        UsageCase{"null_with_csv", {"--format=csv", "--null", "h"}, "--null does not go with"},
+        UsageCase{"flag_with_a_value", {"--bytes=1", "h"}, "unknown option --bytes=1"},
+        UsageCase{"timeout_zero", {"--timeout", "0", "h"}, "--timeout needs a number of seconds"},
+        UsageCase{"connect_timeout_missing",
+                  {"h", "--connect-timeout"},
+                  "--connect-timeout needs a number of seconds"},
+        UsageCase{
+            "list_file_missing", {"--list", "/nonexistent/servers.fsl"}, "Can't open file!", false},
+        UsageCase{"list_file_is_a_folder", {"--list", "/", "h"}, "Can't open file!", false}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return info.param.name; });
 
 TEST(FindUsageLimits, ListFileEntriesCountTowardsTheTen) {
@@ -615,6 +720,13 @@ TEST(FindUsageLimits, HelpGoesToStandardOutput) {
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out.rfind("Usage: zozevor-find", 0), 0u);
     EXPECT_TRUE(run.err.empty());
+    for (const char* option : {"--pattern", "--list", "--active", "--port", "--sort", "--format",
+                               "--bytes", "--null", "--connect-timeout", "--timeout", "--help"})
+        EXPECT_THAT(run.out, HasSubstr(std::string("  ") + option + " ")) << option;
+    // How names are escaped, each escape there is.
+    for (const char* escape :
+         {"\\\\", "\\t", "\\n", "\\r", "\\xHH", "\\uHHHH", "\\UHHHHHHHH", "\\udc80"})
+        EXPECT_THAT(run.out, HasSubstr(escape)) << escape;
 }
 
 // Ctrl+C while a server keeps the search busy: the aborted line, then the final line, and the
@@ -700,6 +812,404 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, FindNeverSendsLineBreaks,
                              std::replace(name.begin(), name.end(), '-', '_');
                              return name;
                          });
+
+// --- Output for scripts and terminals ---------------------------------------------------------
+
+// File names that try every trick on a terminal or on a reader of rows, written by the test into
+// the served folder, and how a tsv row shows each.
+struct HostileName {
+    std::string name;
+    std::string shown;
+};
+
+const std::vector<HostileName>& HostileNames() {
+    static const std::vector<HostileName> names = {
+        {"tab\t9 Mbytes\tprogram.txt", "tab\\t9 Mbytes\\tprogram.txt"},
+        {"esc\x1b]0;owned\x07\x1b[2J.txt", "esc\\x1b]0;owned\\x07\\x1b[2J.txt"},
+        {"clip\x1b]52;c;cm0gLXJmIH4=\x07.txt", "clip\\x1b]52;c;cm0gLXJmIH4=\\x07.txt"},
+        {"cr\rok.txt", "cr\\rok.txt"},
+        {"rlo\xE2\x80\xAEtxt.exe", "rlo\\u202etxt.exe"},
+        {"bs\b\a.txt", "bs\\x08\\x07.txt"},
+        {"c1\xC2\x9B"
+         "2J.txt",
+         "c1\\u009b2J.txt"},
+        {"back\\slash, \"q\".txt", "back\\\\slash, \"q\".txt"},
+        {"caf\xC3\xA9.txt", "caf\xC3\xA9.txt"},
+        {"big.iso", "big.iso"},
+    };
+    return names;
+}
+
+// Names that are not UTF-8: only vsftpd sends them as they are (pyftpdlib puts "?" in place).
+const HostileName kLatin1Name = {"d\xE9j\xE0.txt", "d\\xe9j\\xe0.txt"};
+
+constexpr std::uint64_t kBigSize = std::uint64_t{5} << 30;
+
+std::uint64_t HostileSize(const std::string& name) {
+    return name == "big.iso" ? kBigSize : 7;
+}
+
+std::string Hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (const char c : bytes) {
+        hex += digits[static_cast<unsigned char>(c) >> 4];
+        hex += digits[static_cast<unsigned char>(c) & 0xF];
+    }
+    return hex;
+}
+
+// Reads csv or json rows as Python's own readers do and prints each as the hex of its location's
+// bytes (surrogate escapes turned back into the bytes they stand for), its size and its type.
+const char* const kReadRows = R"(
+import csv, io, json, sys
+form, end = sys.argv[1], "\0" if sys.argv[2] == "nul" else "\n"
+text = sys.stdin.buffer.read().decode("utf-8", "surrogateescape")
+rows = []
+if form == "csv":
+    for location, size, kind in csv.reader(io.StringIO(text, newline="")):
+        rows.append((location, size, kind))
+else:
+    for line in text.split(end):
+        if line:
+            row = json.loads(line)
+            folder = "" if row["path"] == "/" else row["path"]
+            location = row["server"] + folder + "/" + row["name"]
+            rows.append((location, "%d %s" % (row["size"], row["size_text"]), row["type"]))
+for location, size, kind in rows:
+    print(location.encode("utf-8", "surrogateescape").hex(), size, kind)
+)";
+
+struct HostileServer {
+    const char* name;
+    bool vsftpd;
+    bool mlsd;
+};
+
+void PrintTo(const HostileServer& server, std::ostream* os) {
+    *os << server.name;
+}
+
+class FindHostileNames : public ::testing::TestWithParam<HostileServer> {
+protected:
+    void SetUp() override {
+        std::vector<testing::TreeFile> files;
+        for (const HostileName& name : names())
+            files.push_back({name.name, HostileSize(name.name)});
+        testing::WriteTree(m_folder.path(), files);
+        if (GetParam().vsftpd) {
+            m_server = testing::StartVsftpd(m_folder.path());
+        } else {
+            testing::PyftpdlibOptions options;
+            options.mlsd = GetParam().mlsd;
+            m_server = testing::StartPyftpdlib(m_folder.path(), options);
+        }
+        ASSERT_NE(m_server, nullptr);
+    }
+    std::vector<HostileName> names() const {
+        std::vector<HostileName> names = HostileNames();
+        if (GetParam().vsftpd)
+            names.push_back(kLatin1Name);
+        return names;
+    }
+    FindRun find(const std::vector<std::string>& options) const {
+        return RunFind(std::vector<std::string>{"--pattern", "*"} + options +
+                       Server(*m_server, "127.0.0.1"));
+    }
+    // The rows of a csv or json run as Python reads them.
+    // end: "nul" or "newline", what ends json rows.
+    std::vector<std::string> readBack(const FindRun& run, const std::string& format,
+                                      const std::string& end) const {
+        Spawn spawn;
+        spawn.input = run.out;
+        const FindRun read = RunProgram({"/usr/bin/python3", "-c", kReadRows, format, end}, spawn,
+                                        {}, std::chrono::seconds(60));
+        EXPECT_EQ(read.exitCode, 0) << read.err;
+        return read.rows();
+    }
+
+    testing::TempDir m_folder;
+    std::unique_ptr<testing::FtpServer> m_server;
+};
+
+TEST_P(FindHostileNames, TsvRowsAreThreeFieldsOnOneLineWithTheNamesEscaped) {
+    for (const bool bytes : {false, true}) {
+        SCOPED_TRACE(bytes ? "--bytes" : "size texts");
+        const FindRun run =
+            find(bytes ? std::vector<std::string>{"--bytes"} : std::vector<std::string>{});
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        std::vector<std::string> expected;
+        for (const HostileName& name : names()) {
+            const std::uint64_t size = HostileSize(name.name);
+            expected.push_back(
+                "127.0.0.1/" + name.shown + "\t" +
+                (bytes ? std::to_string(size) : FormatSizeText(size)) + "\t" +
+                std::string(FileCategoryName(ResultRowCategory("127.0.0.1/" + name.name, size))));
+        }
+        EXPECT_THAT(run.rows(), UnorderedElementsAreArray(expected));
+        for (const std::string& row : run.rows())
+            EXPECT_EQ(std::count(row.begin(), row.end(), '\t'), 2) << row;
+        EXPECT_EQ(run.out.find_first_of(std::string("\r\x1b\b\a\0", 5)), std::string::npos);
+    }
+}
+
+TEST_P(FindHostileNames, NulEndsRowsInsteadOfNewlines) {
+    const FindRun run = find({"--null"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.find('\n'), std::string::npos);
+    ASSERT_FALSE(run.out.empty());
+    EXPECT_EQ(run.out.back(), '\0');
+    EXPECT_EQ(static_cast<std::size_t>(std::count(run.out.begin(), run.out.end(), '\0')),
+              names().size());
+    EXPECT_THAT(run.out, HasSubstr(std::string("127.0.0.1/big.iso\t5120 Mbytes\tother\0", 36)));
+}
+
+struct ExactFormat {
+    const char* name;
+    std::vector<std::string> options;
+    const char* format; // what Python is to read
+    const char* end;    // what ends json rows: "nul" or "newline"
+    bool bytes;         // csv: the size in bytes
+};
+
+TEST_P(FindHostileNames, CsvAndJsonCarryTheNamesExactly) {
+    const ExactFormat formats[] = {
+        {"csv", {"--format", "csv"}, "csv", "newline", false},
+        {"csv with --bytes", {"--format", "csv", "--bytes"}, "csv", "newline", true},
+        {"json", {"--format", "json"}, "json", "newline", false},
+        {"json with --null", {"--format", "json", "--null"}, "json", "nul", false},
+    };
+    for (const ExactFormat& format : formats) {
+        SCOPED_TRACE(format.name);
+        const FindRun run = find(format.options);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        std::vector<std::string> expected;
+        for (const HostileName& name : names()) {
+            const std::string location = "127.0.0.1/" + name.name;
+            const std::uint64_t size = HostileSize(name.name);
+            const std::string sizes =
+                std::string(format.format) == "json"
+                    ? std::to_string(size) + " " + FormatSizeText(size)
+                    : (format.bytes ? std::to_string(size) : FormatSizeText(size));
+            expected.push_back(Hex(location) + " " + sizes + " " +
+                               std::string(FileCategoryName(ResultRowCategory(location, size))));
+        }
+        EXPECT_THAT(readBack(run, format.format, format.end), UnorderedElementsAreArray(expected));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, FindHostileNames,
+                         ::testing::Values(HostileServer{"pyftpdlib_mlsd", false, true},
+                                           HostileServer{"pyftpdlib_list", false, false},
+                                           HostileServer{"vsftpd", true, false}),
+                         [](const ::testing::TestParamInfo<HostileServer>& info) {
+                             return info.param.name;
+                         });
+
+// What a person at a terminal sees: never a raw control, and plain ASCII when the terminal's
+// character set is not UTF-8. Pipes get the same bytes whatever the locale.
+struct TerminalCase {
+    const char* name;
+    std::vector<std::string> options;
+    const char* locale;
+    bool terminal;
+    std::vector<std::string> rows;
+};
+
+void PrintTo(const TerminalCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FindOnATerminal : public ::testing::TestWithParam<TerminalCase> {};
+
+TEST_P(FindOnATerminal, ShowsWhatTheTerminalCanShowSafely) {
+    testing::TempDir folder;
+    testing::WriteTree(
+        folder.path(),
+        {{"caf\xC3\xA9.txt", 1}, {"rlo\xE2\x80\xAEtxt.exe", 1}, {"esc\x1b[2J,\"q\".txt", 1}});
+    auto server = testing::StartPyftpdlib(folder.path());
+    ASSERT_NE(server, nullptr);
+    Spawn spawn;
+    spawn.environment = {std::string("LC_ALL=") + GetParam().locale};
+    spawn.outputToTerminal = GetParam().terminal;
+    const FindRun run = RunFind(std::vector<std::string>{"--pattern", "*"} + GetParam().options +
+                                    Server(*server, "127.0.0.1"),
+                                {}, std::chrono::seconds(90), spawn);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_THAT(run.rows(), UnorderedElementsAreArray(GetParam().rows));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FindOnATerminal,
+    ::testing::Values(
+        TerminalCase{"tsv_on_a_utf8_terminal",
+                     {},
+                     "C.UTF-8",
+                     true,
+                     {"127.0.0.1/caf\xC3\xA9.txt\t1 bytes\tdocument",
+                      "127.0.0.1/rlo\\u202etxt.exe\t1 bytes\tprogram",
+                      "127.0.0.1/esc\\x1b[2J,\"q\".txt\t1 bytes\tdocument"}},
+        TerminalCase{"tsv_on_an_ascii_terminal",
+                     {},
+                     "C",
+                     true,
+                     {"127.0.0.1/caf\\u00e9.txt\t1 bytes\tdocument",
+                      "127.0.0.1/rlo\\u202etxt.exe\t1 bytes\tprogram",
+                      "127.0.0.1/esc\\x1b[2J,\"q\".txt\t1 bytes\tdocument"}},
+        TerminalCase{"tsv_into_a_pipe_whatever_the_locale",
+                     {},
+                     "C",
+                     false,
+                     {"127.0.0.1/caf\xC3\xA9.txt\t1 bytes\tdocument",
+                      "127.0.0.1/rlo\\u202etxt.exe\t1 bytes\tprogram",
+                      "127.0.0.1/esc\\x1b[2J,\"q\".txt\t1 bytes\tdocument"}},
+        TerminalCase{"csv_on_a_terminal_is_escaped",
+                     {"--format", "csv"},
+                     "C.UTF-8",
+                     true,
+                     {"127.0.0.1/caf\xC3\xA9.txt,1 bytes,document\r",
+                      "127.0.0.1/rlo\\u202etxt.exe,1 bytes,program\r",
+                      "\"127.0.0.1/esc\\x1b[2J,\"\"q\"\".txt\",1 bytes,document\r"}},
+        TerminalCase{"csv_into_a_pipe_is_exact",
+                     {"--format", "csv"},
+                     "C.UTF-8",
+                     false,
+                     {"127.0.0.1/caf\xC3\xA9.txt,1 bytes,document\r",
+                      "127.0.0.1/rlo\xE2\x80\xAEtxt.exe,1 bytes,program\r",
+                      "\"127.0.0.1/esc\x1b[2J,\"\"q\"\".txt\",1 bytes,document\r"}},
+        TerminalCase{"json_on_an_ascii_terminal",
+                     {"--format", "json"},
+                     "C",
+                     true,
+                     {"{\"server\":\"127.0.0.1\",\"path\":\"/\",\"name\":\"caf\\u00e9.txt\","
+                      "\"size\":1,\"size_text\":\"1 bytes\",\"type\":\"document\"}",
+                      "{\"server\":\"127.0.0.1\",\"path\":\"/\",\"name\":\"rlo\\u202etxt.exe\","
+                      "\"size\":1,\"size_text\":\"1 bytes\",\"type\":\"program\"}",
+                      "{\"server\":\"127.0.0.1\",\"path\":\"/\",\"name\":"
+                      "\"esc\\u001b[2J,\\\"q\\\".txt\",\"size\":1,\"size_text\":\"1 bytes\","
+                      "\"type\":\"document\"}"}}),
+    [](const ::testing::TestParamInfo<TerminalCase>& info) { return info.param.name; });
+
+// An endless listing under --sort: the rows kept stop at their bound, the search stops there
+// rather than growing without end, and what was kept is printed sorted, with status 1.
+TEST(FindSortBound, EndlessListingStopsAtTheBoundAndPrintsWhatWasKept) {
+    auto server = testing::StartBadServer("endless-listing");
+    ASSERT_NE(server, nullptr);
+    const FindRun run = RunFind(std::vector<std::string>{"--pattern", "*", "--sort", "files"} +
+                                    Server(*server, "127.0.0.1"),
+                                {}, std::chrono::seconds(300));
+    ASSERT_FALSE(run.timedOut) << "the search went on past the bound";
+    EXPECT_EQ(run.exitCode, 1);
+    const std::vector<std::string> rows = run.rows();
+    ASSERT_EQ(rows.size(), 1'000'000u);
+    EXPECT_EQ(rows.front(), "127.0.0.1/file000000001.txt\t10 bytes\tdocument");
+    EXPECT_EQ(rows.back(), "127.0.0.1/file001000000.txt\t10 bytes\tdocument");
+    EXPECT_TRUE(std::is_sorted(rows.begin(), rows.end()));
+    EXPECT_THAT(run.messages(),
+                ElementsAre("Connecting to the 127.0.0.1...", "Login OK! Searching on 127.0.0.1...",
+                            "Too many rows to sort (at most 1000000 rows and 64 MiB of locations): "
+                            "the search stops, and the rows found from here on are left out!",
+                            "Search aborted on server 127.0.0.1!",
+                            "Search finished, 1000000 files found!"));
+}
+
+// A listening socket whose queue of connections is full: the kernel drops further connection
+// attempts, so a connect waits until its own timeout.
+class FullListener {
+public:
+    FullListener() {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_listener < 0 ||
+            ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(m_listener, 0) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            ADD_FAILURE() << "listen: " << std::strerror(errno);
+            return;
+        }
+        m_port = ntohs(address.sin_port);
+        // The one connection a queue of length 0 holds, never accepted.
+        m_filler = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (m_filler < 0 ||
+            ::connect(m_filler, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            ADD_FAILURE() << "connect: " << std::strerror(errno);
+    }
+    ~FullListener() {
+        if (m_filler >= 0)
+            ::close(m_filler);
+        if (m_listener >= 0)
+            ::close(m_listener);
+    }
+    FullListener(const FullListener&) = delete;
+    FullListener& operator=(const FullListener&) = delete;
+    std::uint16_t port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    int m_filler = -1;
+    std::uint16_t m_port = 0;
+};
+
+// Each wait ends after the seconds given, long before the defaults (15 s to connect, 30 s for a
+// reply or for data) would end it: the run must be over within the limit.
+struct TimeoutCase {
+    const char* name;
+    const char* scenario; // empty: a listener whose queue is full
+    std::vector<std::string> options;
+    int exitCode; // -1: not looked at
+    std::string line;
+};
+
+void PrintTo(const TimeoutCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class FindTimeouts : public ::testing::TestWithParam<TimeoutCase> {};
+
+TEST_P(FindTimeouts, EndTheWaitAfterTheSecondsGiven) {
+    std::unique_ptr<testing::BadFtpServer> server;
+    std::unique_ptr<FullListener> full;
+    std::uint16_t port = 0;
+    if (*GetParam().scenario != '\0') {
+        server = testing::StartBadServer(GetParam().scenario);
+        ASSERT_NE(server, nullptr);
+        port = server->port();
+    } else {
+        full = std::make_unique<FullListener>();
+        port = full->port();
+    }
+    const FindRun run =
+        RunFind(GetParam().options + std::vector<std::string>{"--pattern", "*", "--port",
+                                                              std::to_string(port), "127.0.0.1"},
+                {}, std::chrono::seconds(10));
+    ASSERT_FALSE(run.timedOut) << "the wait outlived its timeout";
+    if (GetParam().exitCode >= 0) {
+        EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.err;
+    }
+    EXPECT_THAT(run.messages(), ::testing::Contains(GetParam().line));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FindTimeouts,
+    ::testing::Values(
+        TimeoutCase{"connect", "", {"--connect-timeout", "1"}, 1, "Can't connect to 127.0.0.1!"},
+        TimeoutCase{"greeting", "silent", {"--timeout", "1"}, 1, "Can't connect to 127.0.0.1!"},
+        TimeoutCase{"reply_after_log_in",
+                    "silent-after-login",
+                    {"--timeout=1"},
+                    1,
+                    "Can't connect to 127.0.0.1!"},
+        TimeoutCase{"silent_data_connection",
+                    "hang-in-listing",
+                    {"--timeout", "1.5"},
+                    -1,
+                    "Search finished on server 127.0.0.1!"}),
+    [](const ::testing::TestParamInfo<TimeoutCase>& info) { return info.param.name; });
 
 } // namespace
 } // namespace zozevor

@@ -3,9 +3,12 @@
 
 #include "WindowHarness.h"
 #include "app/CAboutDlg.h"
+#include "app/MessagesPane.h"
+#include "results/ResultModel.h"
 #include "serverlist/CAddServerDlg.h"
 #include "ui/ControlIds.h"
 #include "ui/DialogUnits.h"
+#include "ui/ServerText.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -20,6 +23,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyledItemDelegate>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -448,6 +452,64 @@ TEST(MainWindow, AboutBoxShowsVersionAndClosesWithEnter) {
     EXPECT_TRUE(hasIcon);
     EXPECT_EQ(harness.window().findChild<CAboutDlg*>(), nullptr) << "discarded when closed";
 }
+
+// A line of the server's words may hold anything: the pane keeps it as it came, and shows it as
+// one line that no control character can break or turn into another line.
+struct PaneLine {
+    const char* name;
+    std::string bytes;
+    QString shown;
+};
+
+void PrintTo(const PaneLine& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class MessagesPaneLines : public ::testing::TestWithParam<PaneLine> {};
+
+TEST_P(MessagesPaneLines, ShowEachLineAsOneLine) {
+    MessagesPane pane;
+    pane.resize(522, 96);
+    const std::string plain = "Connecting to the h...";
+    pane.AppendMessage(plain);
+    pane.AppendMessage(GetParam().bytes);
+    ASSERT_EQ(pane.count(), 2);
+    EXPECT_EQ(pane.item(1)->text(), DecodeServerText(GetParam().bytes)) << "kept as it came";
+
+    auto* delegate = qobject_cast<QStyledItemDelegate*>(pane.itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    const QModelIndex index = pane.model()->index(1, 0);
+    EXPECT_EQ(delegate->displayText(index.data(), QLocale()), GetParam().shown);
+    QStyleOptionViewItem option;
+    option.initFrom(&pane);
+    option.widget = &pane;
+    EXPECT_EQ(delegate->sizeHint(option, index).height(),
+              delegate->sizeHint(option, pane.model()->index(0, 0)).height())
+        << "as high as a line of one line";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MainWindow, MessagesPaneLines,
+    ::testing::Values(
+        PaneLine{"plainLineAsItIs", "Search finished on server h!",
+                 QStringLiteral("Search finished on server h!")},
+        PaneLine{"backslashesOfAPlainLineAsTheyAre", "550 C:\\pub\\x: not found.",
+                 QStringLiteral("550 C:\\pub\\x: not found.")},
+        PaneLine{"refusalOfThreeLines", "530-Login incorrect.\r\n530-Second line.\r\n530 Bye.",
+                 QStringLiteral("530-Login incorrect.\\r\\n530-Second line.\\r\\n530 Bye.")},
+        PaneLine{"carriageReturnForgingAProgressLine", "530 No.\rLogin OK! Searching on h...",
+                 QStringLiteral("530 No.\\rLogin OK! Searching on h...")},
+        PaneLine{"terminalTitleAndBell", "530 \x1b]0;owned\x07 a\\b",
+                 QStringLiteral("530 \\x1b]0;owned\\x07 a\\\\b")},
+        PaneLine{"bidiOverride",
+                 "530 \xE2\x80\xAE"
+                 "exe.txt",
+                 QStringLiteral("530 \\u202eexe.txt")},
+        PaneLine{"latin1LineWithAC1Control",
+                 "530 \x9B"
+                 "2J caf\xE9",
+                 QStringLiteral("530 \\u009b2J caf\u00E9")}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace zozevor::testing

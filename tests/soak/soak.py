@@ -51,6 +51,7 @@ SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime e
                    "AddressSanitizer:DEADLYSIGNAL", "ThreadSanitizer", "==ABORTING")
 
 FINAL_LINE = re.compile(r"^Search finished, (\d+) files found!$")
+SORT_FULL = "Too many rows to sort "  # zozevor-find --sort kept all the rows it may keep
 
 # --- the servers ---------------------------------------------------------------------------------
 
@@ -628,6 +629,10 @@ class FindPart(Part):
         if status == 130 and interrupted_at is not None:
             finished = False
             self.figures["find runs stopped"] += 1
+        elif status == 1 and sort and any(line.startswith(SORT_FULL) for line in lines):
+            # The rows kept for sorting reached their bound: the search stopped itself there.
+            finished = False
+            self.figures["find runs stopped at the sort bound"] += 1
         elif (status in (0, 1) or late_interrupt) and not aborted and len(ends) == len(servers):
             finished = True
             self.figures["find runs finished"] += 1
@@ -669,7 +674,8 @@ class FindPart(Part):
                     problems.append("unexpected %r" % line)
                 started[name] = True
                 continue
-            if line.startswith("Login OK! Searching on ") or FINAL_LINE.match(line):
+            if (line.startswith("Login OK! Searching on ") or FINAL_LINE.match(line)
+                    or line.startswith(SORT_FULL)):
                 continue
             kind, text = self.tally.classify(line)
             if kind is None:
@@ -1011,8 +1017,10 @@ def print_figures(options, fleet, trees, figures, tally, failures, total):
               figures["find finished median"], figures["find finished max"],
               figures["find SIGINTs after the end"], figures["find runs stopped"],
               figures["find SIGINT-to-exit max"], figures["find seconds"]))
-    print("  %d of them with active data connections, %d with rows sorted at the end" % (
-        figures["find runs active"], figures["find runs sorted"]))
+    print("  %d of them with active data connections, %d with rows sorted at the end (%d "
+          "stopped at the bound of rows kept)" % (
+              figures["find runs active"], figures["find runs sorted"],
+              figures["find runs stopped at the sort bound"]))
     print("window: %d runs: %d finished, %d stopped (a final box each), %d replaced by the next "
           "Search (no box); longest Stop to final box %.2f s; %.0f s" % (
               figures["window runs"], figures["window runs completed"],

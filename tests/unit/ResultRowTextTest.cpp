@@ -1,7 +1,9 @@
 #include "results/FileCategory.h"
 #include "results/FolderAddress.h"
+#include "results/LocationParts.h"
 #include "results/ResultSort.h"
 #include "results/SizeText.h"
+#include "search/DirectoryWalk.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -161,6 +163,48 @@ TEST(FolderAddressTest, PasswordIsHiddenWhenShown) {
     EXPECT_EQ(AddressWithoutPassword("ftp://h/pub"), "ftp://h/pub");
     EXPECT_EQ(AddressWithoutPassword("ftp://h/a@b:c"), "ftp://h/a@b:c");
     EXPECT_EQ(AddressWithoutPassword("ftp://u:h/pub"), "ftp://u:h/pub");
+}
+
+// A location as the walk builds it, taken apart again into what it was built from.
+struct PartsCase {
+    const char* name;
+    std::string server;
+    std::string folder;
+    std::string file;
+};
+
+void PrintTo(const PartsCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LocationPartsTest : public testing::TestWithParam<PartsCase> {};
+
+TEST_P(LocationPartsTest, GiveBackWhatTheLocationWasBuiltFrom) {
+    const PartsCase& c = GetParam();
+    const std::string location = BuildLocation(c.server, c.folder, c.file);
+    const LocationParts parts = SplitLocation(location);
+    EXPECT_EQ(parts.server, c.server) << location;
+    EXPECT_EQ(parts.folder, c.folder) << location;
+    EXPECT_EQ(parts.name, c.file) << location;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LocationPartsTest,
+    testing::Values(PartsCase{"at_the_root", "h", "/", "x.zip"},
+                    PartsCase{"one_folder_down", "h", "/pub", "x.zip"},
+                    PartsCase{"deep_with_spaces", "h", "/pub/a b/c  d", " e.txt"},
+                    PartsCase{"credentials", "u:p@h", "/pub", "x.zip"},
+                    PartsCase{"at_sign_and_colon_in_the_name", "u:p@h", "/a:b@c", "d@e:f"},
+                    PartsCase{"dot_folder_and_dot_file", "h", "/pub.old/.git", ".hidden"},
+                    PartsCase{"name_without_extension", "h", "/src", "README"},
+                    PartsCase{"control_characters", "h", "/a\tb", "c\r\nd"}),
+    [](const testing::TestParamInfo<PartsCase>& info) { return info.param.name; });
+
+TEST(LocationPartsTest, LocationWithoutSlashIsAllServer) {
+    const LocationParts parts = SplitLocation("h");
+    EXPECT_EQ(parts.server, "h");
+    EXPECT_EQ(parts.folder, "");
+    EXPECT_EQ(parts.name, "");
 }
 
 } // namespace
