@@ -81,10 +81,19 @@ Result<FindOptions> ParseFindOptions(const std::vector<std::string>& arguments) 
                 options.sort = SortColumn::Size;
             else
                 return usageError("--sort takes \"files\" or \"size\"");
+        } else if (name == "--save-listing" || name == "--from-listing") {
+            const std::optional<std::string> file = takeValue();
+            if (!file || file->empty())
+                return usageError(name + " needs a file name");
+            (name == "--save-listing" ? options.saveListing : options.fromListing) = *file;
         } else {
             return usageError("unknown option " + argument);
         }
     }
+    if (!options.fromListing.empty() &&
+        (!options.entries.empty() || !options.listFile.empty() || !options.saveListing.empty()))
+        return usageError("--from-listing searches a listing file only: no FTP server, --list "
+                          "or --save-listing with it");
     return options;
 }
 
@@ -111,7 +120,8 @@ Result<std::vector<std::string>> CollectEntries(const FindOptions& options) {
 
 std::string UsageText() {
     return "Usage: zozevor-find [--pattern P] [--list FILE] [--active] [--port N]\n"
-           "                    [--sort files|size] [ENTRY...]\n"
+           "                    [--sort files|size] [--save-listing FILE] [ENTRY...]\n"
+           "       zozevor-find --from-listing FILE [--pattern P] [--sort files|size]\n"
            "Searches the directory trees of up to 10 FTP servers at once for files whose\n"
            "names match a wildcard pattern.\n"
            "\n"
@@ -125,10 +135,23 @@ std::string UsageText() {
            "  --port N           the FTP port of every server, 1 to 65535 (default 21)\n"
            "  --sort files|size  print the rows after the search, sorted by location or\n"
            "                     by size, instead of as they are found\n"
+           "  --save-listing FILE  after the search, write the whole listing of every\n"
+           "                     server searched to its end to FILE as JSON lines\n"
+           "  --from-listing FILE  search such a file instead of the servers, without any\n"
+           "                     network: the same rows and final line as the search that\n"
+           "                     wrote it; the progress lines are one \"Searched the\n"
+           "                     listing of TIME on server S\" per server (TIME in UTC)\n"
+           "                     and a line for each kind of line that was skipped\n"
            "  --help             show this text\n"
            "\n"
            "Each found file is one line on standard output: location, size and type,\n"
            "separated by tabs. Progress lines go to standard error. Ctrl+C stops the search.\n"
+           "\n"
+           "A listing file has one JSON object per entry: server, path, name, size (bytes),\n"
+           "type (file, directory or link) and time (when its folder was listed, UTC, as\n"
+           "2024-05-01T14:02:11Z). Strings are UTF-8; each byte of a name that is not\n"
+           "valid UTF-8 is written as \\udc80 to \\udcff (as Python's \"surrogateescape\"\n"
+           "reads it back). Lines that are not such objects are skipped and counted.\n"
            "\n"
            "Exit status: 0 every server was searched to the end, 1 a server could not be\n"
            "searched (no connection, log-in refused, start folder missing, connection\n"

@@ -21,6 +21,8 @@ struct FindOptions {
     SearchOptions search;
     std::optional<SortColumn> sort;   // rows printed after the run, in this column's order
     std::vector<std::string> entries; // as given on the command line
+    std::string saveListing;          // empty: none; where the servers' listings are written
+    std::string fromListing;          // empty: none; a listing file searched instead of servers
 };
 
 // Error::Code::Invalid for anything that is a usage error.

@@ -3,6 +3,7 @@
 #include "cli/FindOptions.h"
 #include "cli/FindSink.h"
 #include "cli/InterruptPipe.h"
+#include "cli/ListingSearch.h"
 #include "search/FtpClientConnector.h"
 #include "search/SearchEngine.h"
 
@@ -50,6 +51,19 @@ bool waitForRun(zozevor::SearchEngine& engine, zozevor::RunId run, zozevor::cli:
     }
 }
 
+// --from-listing: no network, no run to wait for; the same sink writes rows and lines.
+int searchListing(const zozevor::cli::FindOptions& options) {
+    zozevor::cli::FindSink sink(stdout, stderr, options.sort);
+    const zozevor::Status searched = zozevor::cli::SearchListingFile(
+        options.fromListing, options.pattern, options.search.walk, sink);
+    if (!searched) {
+        std::fprintf(stderr, "zozevor-find: %s\n", searched.error().text().c_str());
+        return kExitUsage;
+    }
+    sink.writeSummary();
+    return kExitSearched;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -63,6 +77,8 @@ int main(int argc, char** argv) {
         std::fputs(cli::UsageText().c_str(), stdout);
         return kExitSearched;
     }
+    if (!options.fromListing.empty())
+        return searchListing(options);
     Result<std::vector<std::string>> entries = cli::CollectEntries(options);
     if (!entries)
         return refuse(entries.error());
@@ -75,9 +91,12 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     bool stopped = false;
+    KeptListings kept;
     {
         SearchEngine engine(connector, sink, options.search);
         engine.setPassiveMode(options.passive);
+        if (!options.saveListing.empty())
+            engine.setKeptListings(&kept);
         const Result<RunId> run = engine.startRun(options.pattern, entries.value());
         if (!run) {
             std::fprintf(stderr, "zozevor-find: %s\n", run.error().text().c_str());
@@ -87,9 +106,18 @@ int main(int argc, char** argv) {
         engine.shutdown();
     }
     connector.close();
+    bool saved = true;
+    if (!options.saveListing.empty()) {
+        if (Status written = cli::SaveListings(options.saveListing, kept, entries.value());
+            !written) {
+            std::fprintf(stderr, "zozevor-find: can't write the listing %s: %s\n",
+                         options.saveListing.c_str(), written.error().text().c_str());
+            saved = false;
+        }
+    }
     sink.writeSummary();
 
     if (stopped)
         return kExitStopped;
-    return sink.everyServerSearched() ? kExitSearched : kExitNotSearched;
+    return sink.everyServerSearched() && saved ? kExitSearched : kExitNotSearched;
 }
