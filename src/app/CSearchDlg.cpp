@@ -63,6 +63,7 @@ CSearchDlg::CSearchDlg(UserPrompts& prompts, SearchOptions options, QWidget* par
     wireCommands();
 
     m_engine.setPassiveMode(true);
+    m_engine.setKeptListings(&m_kept);
     m_passiveMode->setChecked(true);
     m_pattern->setText(QStringLiteral("*.*"));
     m_chosenOnly->setChecked(false);
@@ -89,6 +90,7 @@ void CSearchDlg::buildMenu() {
     QMenu* file = m_menuBar->addMenu(QStringLiteral("File"));
     addCommand(file, QStringLiteral("Open file in default explorer"), ids::kCmdOpenFolder);
     addCommand(file, QStringLiteral("Save file to the local computer"), ids::kCmdSaveFile);
+    addCommand(file, QStringLiteral("Search in last listings"), ids::kCmdSearchLastListings);
     file->addSeparator();
     addCommand(file, QStringLiteral("Exit"), ids::kCmdExit);
 
@@ -236,6 +238,7 @@ void CSearchDlg::wireCommands() {
         {ids::kCmdRemoveServer, ids::kRemoveServerButton, [this] { OnRemoveServer(); }},
         {ids::kCmdAbout, 0, [this] { OnAbout(); }},
         {0, ids::kSearchButton, [this] { OnSearch(); }},
+        {ids::kCmdSearchLastListings, 0, [this] { OnSearchLastListings(); }},
     };
     for (const Command& command : commands) {
         if (command.action != 0) {
@@ -259,6 +262,11 @@ void CSearchDlg::keyPressEvent(QKeyEvent* event) {
         return;
     case Qt::Key_Return:
     case Qt::Key_Enter:
+        if (event->modifiers().testFlag(Qt::ShiftModifier) && focusWidget() == m_pattern) {
+            OnSearchLastListings();
+            event->accept();
+            return;
+        }
         // Enter presses the push button that has the focus, and does nothing anywhere else.
         if (auto* button = qobject_cast<QPushButton*>(focusWidget()))
             button->click();
@@ -353,18 +361,23 @@ void CSearchDlg::OnSearch() {
     else
         entries = serverEntries();
 
-    setSearchButtonText(QStringLiteral("Stop"));
-    m_searching = true;
     if (chosenOnly)
         m_messages->AppendMessage(std::string(messages::kSearchStarted));
+    static_cast<void>(startRun(pattern, entries));
+}
+
+bool CSearchDlg::startRun(const std::string& pattern, const std::vector<std::string>& entries) {
+    setSearchButtonText(QStringLiteral("Stop"));
+    m_searching = true;
     const Result<RunId> run = m_engine.startRun(pattern, entries);
     if (!run) {
         m_messages->AppendMessage(run.error().text());
         m_searching = false;
         setSearchButtonText(QStringLiteral("Search"));
-        return;
+        return false;
     }
     m_currentRun = *run;
+    return true;
 }
 
 void CSearchDlg::showSearchMessage(RunId /*run*/, const std::string& line) {

@@ -9,6 +9,7 @@
 
 #include "app/WindowSink.h"
 #include "search/FtpClientConnector.h"
+#include "search/KeptListing.h"
 #include "search/SearchEngine.h"
 #include "search/SearchOptions.h"
 #include "ui/UserPrompts.h"
@@ -59,6 +60,8 @@ private:
 
     // Commands.
     void OnSearch();
+    // The pattern over the kept listings of the servers; the others are searched for real.
+    void OnSearchLastListings();
     void OnExit();
     void OnAbout();
     void OnPassiveMode(bool passive);
@@ -75,6 +78,8 @@ private:
 
     void showError(const QString& text);
     void setSearchButtonText(const QString& text);
+    // Starts a run of the entries without emptying the result list; false when it failed.
+    bool startRun(const std::string& pattern, const std::vector<std::string>& entries);
     void addServerEntry(const std::string& entry);
     std::vector<std::string> serverEntries() const;
     // Everything that may still call into the window is stopped; idempotent.
@@ -92,7 +97,9 @@ private:
     ResultList* m_results = nullptr;
     MessagesPane* m_messages = nullptr;
 
-    // Declared in this order so that the engine goes first, then the sink, then the session.
+    // Declared in this order so that the engine goes first, then the sink, then the session,
+    // then the listings the engine keeps.
+    KeptListings m_kept;
     FtpClientConnector m_connector;
     WindowSink m_sink;
     SearchEngine m_engine;

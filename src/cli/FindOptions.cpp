@@ -127,6 +127,11 @@ Result<FindOptions> ParseFindOptions(const std::vector<std::string>& arguments) 
                 options.search.timeouts.reply = *seconds;
                 options.search.timeouts.dataIdle = *seconds;
             }
+        } else if (name == "--save-listing" || name == "--from-listing") {
+            const std::optional<std::string> file = takeValue();
+            if (!file || file->empty())
+                return usageError(name + " needs a file name");
+            (name == "--save-listing" ? options.saveListing : options.fromListing) = *file;
         } else {
             return usageError("unknown option " + argument);
         }
@@ -134,6 +139,10 @@ Result<FindOptions> ParseFindOptions(const std::vector<std::string>& arguments) 
     // A csv row may hold any byte, NUL too, inside its quotes; its quotes, not NUL, end rows.
     if (options.nulEnds && options.format == RowFormat::Csv)
         return usageError("--null does not go with --format csv");
+    if (!options.fromListing.empty() &&
+        (!options.entries.empty() || !options.listFile.empty() || !options.saveListing.empty()))
+        return usageError("--from-listing searches a listing file only: no FTP server, --list "
+                          "or --save-listing with it");
     return options;
 }
 
@@ -161,7 +170,10 @@ Result<std::vector<std::string>> CollectEntries(const FindOptions& options) {
 std::string UsageText() {
     return "Usage: zozevor-find [--pattern P] [--list FILE] [--active] [--port N]\n"
            "                    [--sort files|size] [--format tsv|csv|json] [--bytes]\n"
-           "                    [--null] [--connect-timeout S] [--timeout S] [ENTRY...]\n"
+           "                    [--null] [--connect-timeout S] [--timeout S]\n"
+           "                    [--save-listing FILE] [ENTRY...]\n"
+           "       zozevor-find --from-listing FILE [--pattern P] [--sort files|size]\n"
+           "                    [--format tsv|csv|json] [--bytes] [--null]\n"
            "Searches the directory trees of up to 10 FTP servers at once for files whose\n"
            "names match a wildcard pattern.\n"
            "\n"
@@ -188,6 +200,13 @@ std::string UsageText() {
            "                     seconds to wait for a connection (default 15)\n"
            "  --timeout S        seconds to wait for a reply or for data (default 30);\n"
            "                     both from 0.001 to 86400\n"
+           "  --save-listing FILE  after the search, write the whole listing of every\n"
+           "                     server searched to its end to FILE as JSON lines\n"
+           "  --from-listing FILE  search such a file instead of the servers, without any\n"
+           "                     network: the same rows and final line as the search that\n"
+           "                     wrote it; the progress lines are one \"Searched the\n"
+           "                     listing of TIME on server S\" per server (TIME in UTC)\n"
+           "                     and a line for each kind of line that was skipped\n"
            "  --help             show this text\n"
            "\n"
            "Each found file is one row on standard output. Progress lines go to standard\n"
@@ -206,6 +225,12 @@ std::string UsageText() {
            "strings escape control and invisible characters as \\uHHHH, and each byte\n"
            "that is not valid UTF-8 as \\udc80 to \\udcff (as Python's\n"
            "\"surrogateescape\" reads it back).\n"
+           "\n"
+           "A listing file has one JSON object per entry: server, path, name, size (bytes),\n"
+           "type (file, directory or link) and time (when its folder was listed, UTC, as\n"
+           "2024-05-01T14:02:11Z). Strings are UTF-8; each byte of a name that is not\n"
+           "valid UTF-8 is written as \\udc80 to \\udcff (as Python's \"surrogateescape\"\n"
+           "reads it back). Lines that are not such objects are skipped and counted.\n"
            "\n"
            "Exit status: 0 every server was searched to the end, 1 a server could not be\n"
            "searched (no connection, log-in refused, start folder missing, connection\n"

@@ -25,6 +25,8 @@ struct FindOptions {
     bool bytes = false;               // sizes as byte counts, and sorted by them
     bool nulEnds = false;             // rows end with NUL instead of a line end
     std::vector<std::string> entries; // as given on the command line
+    std::string saveListing;          // empty: none; where the servers' listings are written
+    std::string fromListing;          // empty: none; a listing file searched instead of servers
 };
 
 // Error::Code::Invalid for anything that is a usage error.

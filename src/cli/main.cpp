@@ -3,6 +3,7 @@
 #include "cli/FindOptions.h"
 #include "cli/FindSink.h"
 #include "cli/InterruptPipe.h"
+#include "cli/ListingSearch.h"
 #include "common/EscapedText.h"
 #include "search/FtpClientConnector.h"
 #include "search/SearchEngine.h"
@@ -85,6 +86,21 @@ RunEnd waitForRun(zozevor::SearchEngine& engine, zozevor::RunId run, zozevor::cl
     }
 }
 
+// --from-listing: no network, no run to wait for; the same sink writes rows and lines.
+int searchListing(const zozevor::cli::FindOptions& options, const zozevor::cli::RowStyle& style,
+                  zozevor::EscapedCharset messagesCharset) {
+    zozevor::cli::FindSink sink(stdout, stderr, options.sort, style, messagesCharset);
+    const zozevor::Status searched = zozevor::cli::SearchListingFile(
+        options.fromListing, options.pattern, options.search.walk, sink);
+    if (!searched) {
+        std::fprintf(stderr, "zozevor-find: %s\n",
+                     zozevor::EscapeText(searched.error().text()).c_str());
+        return kExitUsage;
+    }
+    sink.writeSummary();
+    return kExitSearched;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -98,10 +114,6 @@ int main(int argc, char** argv) {
         std::fputs(cli::UsageText().c_str(), stdout);
         return kExitSearched;
     }
-    Result<std::vector<std::string>> entries = cli::CollectEntries(options);
-    if (!entries)
-        return refuse(entries.error());
-
     const bool localeUtf8 = localeIsUtf8();
     cli::RowStyle style;
     style.format = options.format;
@@ -109,6 +121,11 @@ int main(int argc, char** argv) {
     style.nulEnds = options.nulEnds;
     style.terminal = ::isatty(STDOUT_FILENO) != 0;
     style.charset = charsetFor(STDOUT_FILENO, localeUtf8);
+    if (!options.fromListing.empty())
+        return searchListing(options, style, charsetFor(STDERR_FILENO, localeUtf8));
+    Result<std::vector<std::string>> entries = cli::CollectEntries(options);
+    if (!entries)
+        return refuse(entries.error());
 
     cli::InterruptPipe interrupt;
     FtpClientConnector connector(options.search.timeouts);
@@ -118,9 +135,12 @@ int main(int argc, char** argv) {
         return kExitUsage;
     }
     RunEnd end = RunEnd::Finished;
+    KeptListings kept;
     {
         SearchEngine engine(connector, sink, options.search);
         engine.setPassiveMode(options.passive);
+        if (!options.saveListing.empty())
+            engine.setKeptListings(&kept);
         const Result<RunId> run = engine.startRun(options.pattern, entries.value());
         if (!run) {
             std::fprintf(stderr, "zozevor-find: %s\n", EscapeText(run.error().text()).c_str());
@@ -130,12 +150,22 @@ int main(int argc, char** argv) {
         engine.shutdown();
     }
     connector.close();
+    bool saved = true;
+    if (!options.saveListing.empty()) {
+        if (Status written = cli::SaveListings(options.saveListing, kept, entries.value());
+            !written) {
+            std::fprintf(stderr, "zozevor-find: can't write the listing %s: %s\n",
+                         EscapeText(options.saveListing).c_str(),
+                         EscapeText(written.error().text()).c_str());
+            saved = false;
+        }
+    }
     sink.writeSummary();
 
     if (end == RunEnd::Interrupted)
         return kExitStopped;
     // Rows left out make the output incomplete, as a server that could not be searched does.
-    if (sink.rowsLeftOut())
+    if (sink.rowsLeftOut() || !saved)
         return kExitNotSearched;
     return sink.everyServerSearched() ? kExitSearched : kExitNotSearched;
 }

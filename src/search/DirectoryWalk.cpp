@@ -52,6 +52,7 @@ public:
                 ended = true;
                 break;
             }
+            m_sink.listedEntry(path, entry);
             // A name that is a path would lead the walk out of its tree, or around it again.
             if (entry.name.find('/') != std::string::npos)
                 continue;

@@ -4,6 +4,7 @@
 
 #include "search/CancelToken.h"
 #include "search/FtpConnection.h"
+#include "search/ListingEntry.h"
 #include "search/SearchOptions.h"
 
 #include <cstdint>
@@ -19,6 +20,12 @@ public:
     virtual void appendMessage(const std::string& line) = 0;
     // A directory's listing was opened: progress, for whoever shows it.
     virtual void listedDirectory() {}
+    // Every entry the directory's listing gave, in order, before the walk looks at it: for
+    // whoever keeps the listing.
+    virtual void listedEntry(const std::string& path, const ListingEntry& entry) {
+        static_cast<void>(path);
+        static_cast<void>(entry);
+    }
 };
 
 struct WalkOutcome {

@@ -16,6 +16,7 @@ struct SearchEngine::Run {
     RunId id = 0;
     std::string pattern;
     std::vector<std::string> entries;
+    KeptListings* kept = nullptr;
     CancelToken cancel;
     std::vector<ServerOutcome> outcomes; // each written by its own worker only
     std::unique_ptr<ProgressCounters[]> progress;
@@ -53,6 +54,7 @@ Result<RunId> SearchEngine::startRun(const std::string& pattern,
         run->id = m_nextRun++;
         run->pattern = pattern;
         run->entries = entries;
+        run->kept = m_kept.load();
         run->outcomes.assign(entries.size(), ServerOutcome::Stopped);
         run->progress = std::make_unique<ProgressCounters[]>(entries.size());
         // Counted before the first worker starts, so a worker that fails at once cannot end
@@ -135,7 +137,8 @@ void SearchEngine::launchWorkers(Run& run) {
 
 void SearchEngine::runWorker(Run& run, std::size_t index) {
     ServerWorker worker(m_connector, m_sink, WorkerPlace{run.id, index, &run.progress[index]},
-                        run.cancel, m_passive, m_options, run.pattern, run.entries[index]);
+                        run.cancel, m_passive, m_options, run.pattern, run.entries[index],
+                        run.kept);
     run.outcomes[index] = worker.run();
     countOffWorker(run);
 }

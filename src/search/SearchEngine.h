@@ -4,6 +4,7 @@
 
 #include "common/Result.h"
 #include "search/FtpConnector.h"
+#include "search/KeptListing.h"
 #include "search/SearchOptions.h"
 #include "search/SearchSink.h"
 
@@ -32,6 +33,9 @@ public:
     // Read by each worker at the moment it connects.
     void setPassiveMode(bool passive) { m_passive.store(passive); }
     bool passiveMode() const { return m_passive.load(); }
+    // Where the runs started from now on keep each server's listing; null keeps none. The
+    // store must outlive the engine.
+    void setKeptListings(KeptListings* kept) { m_kept.store(kept); }
 
     // Starts a run over the entries, in order, startPause apart; returns at once, and the
     // sink hears of the run only on the engine's threads, never before this has returned.
@@ -61,6 +65,7 @@ private:
     SearchSink& m_sink;
     SearchOptions m_options;
     std::atomic<bool> m_passive{true};
+    std::atomic<KeptListings*> m_kept{nullptr};
     mutable std::mutex m_mutex;
     std::vector<std::shared_ptr<Run>> m_runs; // started and not yet joined
     RunId m_nextRun = 1;

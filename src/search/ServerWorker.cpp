@@ -15,8 +15,10 @@ namespace {
 // sink, and counts what the walk did for the progress shown meanwhile.
 class RunWalkSink : public WalkSink {
 public:
-    RunWalkSink(SearchSink& sink, const WorkerPlace& place, const std::string& serverText)
-        : m_sink(sink), m_place(place), m_serverText(serverText) {}
+    RunWalkSink(SearchSink& sink, const WorkerPlace& place, const std::string& serverText,
+                KeptListings::Recorder* recorder, const KeptListings* kept)
+        : m_sink(sink), m_place(place), m_serverText(serverText), m_recorder(recorder),
+          m_kept(kept) {}
     void addResultRow(const std::string& location, std::uint64_t size) override {
         if (m_place.progress != nullptr)
             m_place.progress->matches.fetch_add(1, std::memory_order_relaxed);
@@ -28,12 +30,20 @@ public:
     void listedDirectory() override {
         if (m_place.progress != nullptr)
             m_place.progress->foldersListed.fetch_add(1, std::memory_order_relaxed);
+        if (m_recorder != nullptr)
+            m_recorder->listedDirectory();
+    }
+    void listedEntry(const std::string& path, const ListingEntry& entry) override {
+        if (m_recorder != nullptr && !m_recorder->listedEntry(path, entry))
+            appendMessage(ListingNotKeptMessage(m_serverText, m_kept->limits()));
     }
 
 private:
     SearchSink& m_sink;
     const WorkerPlace& m_place;
     const std::string& m_serverText;
+    KeptListings::Recorder* m_recorder;
+    const KeptListings* m_kept;
 };
 
 } // namespace
@@ -49,10 +59,11 @@ ServerProgress ProgressCounters::snapshot() const {
 
 ServerWorker::ServerWorker(FtpConnector& connector, SearchSink& sink, WorkerPlace place,
                            const CancelToken& cancel, const std::atomic<bool>& passiveMode,
-                           const SearchOptions& options, std::string pattern, std::string entry)
+                           const SearchOptions& options, std::string pattern, std::string entry,
+                           KeptListings* keptListings)
     : m_connector(connector), m_sink(sink), m_place(place), m_run(place.run), m_cancel(cancel),
       m_passiveMode(passiveMode), m_options(options), m_pattern(std::move(pattern)),
-      m_entry(std::move(entry)) {}
+      m_entry(std::move(entry)), m_keptListings(keptListings) {}
 
 void ServerWorker::say(const std::string& serverText, std::string line, bool serversWords) {
     m_sink.appendMessage(m_run,
@@ -126,7 +137,10 @@ ServerOutcome ServerWorker::search() {
 
     setState(ServerProgress::State::Searching);
     say(server, messages::loginOk(server));
-    RunWalkSink walkSink(m_sink, m_place, server);
+    std::unique_ptr<KeptListings::Recorder> recorder;
+    if (m_keptListings != nullptr)
+        recorder = m_keptListings->startRecording(m_entry, server);
+    RunWalkSink walkSink(m_sink, m_place, server, recorder.get(), m_keptListings);
     const WalkOutcome walked = WalkStartDirectory(connection, server, m_pattern, m_cancel, walkSink,
                                                   m_options.walk, parts.startDirectory);
     connection.close();
@@ -140,6 +154,9 @@ ServerOutcome ServerWorker::search() {
         say(server, messages::connectionLost(server, where));
         return ServerOutcome::ConnectionLost;
     }
+    // Only a listing read to its end can stand for the server in a later search.
+    if (recorder)
+        recorder->keep();
     say(server, messages::finishedOnServer(server));
     return ServerOutcome::Searched;
 }

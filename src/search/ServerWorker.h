@@ -6,6 +6,7 @@
 
 #include "search/CancelToken.h"
 #include "search/FtpConnector.h"
+#include "search/KeptListing.h"
 #include "search/SearchOptions.h"
 #include "search/SearchSink.h"
 
@@ -33,10 +34,11 @@ struct WorkerPlace {
 class ServerWorker {
 public:
     // The worker keeps its own copies of the pattern and the entry. The token, the option,
-    // the search options and the counters must outlive run().
+    // the search options, the counters and the kept listings must outlive run().
     ServerWorker(FtpConnector& connector, SearchSink& sink, WorkerPlace place,
                  const CancelToken& cancel, const std::atomic<bool>& passiveMode,
-                 const SearchOptions& options, std::string pattern, std::string entry);
+                 const SearchOptions& options, std::string pattern, std::string entry,
+                 KeptListings* keptListings = nullptr);
 
     // Every step but the run's finishing step, which the caller takes when this returns.
     // Every path returns: a failed log-in, a stop, a finished walk.
@@ -55,6 +57,7 @@ private:
     const SearchOptions& m_options;
     std::string m_pattern;
     std::string m_entry;
+    KeptListings* m_keptListings; // where a walk that runs to its end is kept; may be null
 };
 
 } // namespace zozevor

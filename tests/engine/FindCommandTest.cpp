@@ -414,6 +414,35 @@ TEST_P(FindOnRealServers, StartDirectoryThatDoesNotExistIsSaidAndNothingElseIsSe
                             "Search finished, 0 files found!"));
 }
 
+TEST_P(FindOnRealServers, SavedListingIsSearchedWithoutTheServerWithTheSameOutput) {
+    const testing::TempDir folder;
+    const std::string listing = (folder.path() / "listing.jsonl").string();
+    const FindRun saved = RunFind(
+        std::vector<std::string>{"--pattern", "*.txt", "--save-listing", listing} + search());
+    ASSERT_FALSE(saved.timedOut);
+    ASSERT_EQ(saved.exitCode, 0) << saved.err;
+    const FindRun everything = RunFind(std::vector<std::string>{"--pattern", "*"} + search());
+    ASSERT_EQ(everything.exitCode, 0) << everything.err;
+    m_server.reset(); // from here on no server answers
+
+    for (const FindRun* live : {&saved, &everything}) {
+        const std::string pattern = live == &saved ? "*.txt" : "*";
+        const FindRun run = RunFind({"--from-listing", listing, "--pattern", pattern});
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out, live->out) << "pattern " << pattern;
+        ASSERT_FALSE(run.messages().empty());
+        EXPECT_EQ(run.messages().back(), live->messages().back());
+        ASSERT_EQ(run.messages().size(), 2u) << run.err;
+        EXPECT_THAT(run.messages()[0],
+                    ::testing::MatchesRegex("Searched the listing of "
+                                            "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z on server " +
+                                            std::string(GetParam().pyftpdlib.user.empty()
+                                                            ? "127\\.0\\.0\\.1"
+                                                            : "alice:s3cret@127\\.0\\.0\\.1")));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Servers, FindOnRealServers,
     ::testing::Values(

@@ -17,3 +17,8 @@ target_compile_definitions(find_command_tests PRIVATE
                            ZOZEVOR_FIND_BINARY="$<TARGET_FILE:zozevor-find>")
 add_dependencies(find_command_tests zozevor-find)
 zozevor_discover_tests(find_command_tests LABELS engine threaded)
+
+add_executable(kept_listing_tests ${CMAKE_CURRENT_LIST_DIR}/KeptListingTest.cpp
+                                  ${CMAKE_CURRENT_LIST_DIR}/FakeFtp.h)
+target_link_libraries(kept_listing_tests PRIVATE zozevor_core GTest::gmock GTest::gtest_main)
+zozevor_discover_tests(kept_listing_tests LABELS engine threaded)
