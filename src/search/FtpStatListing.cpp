@@ -18,12 +18,14 @@ bool LooksLikeReplyLine(std::string_view line) {
     return LeadingReplyCode(line) != 0 && (line.size() == 3 || line[3] == ' ' || line[3] == '-');
 }
 
-// The NOOP sent with the STAT: its reply must come next, and nothing after it.
+// The NOOP sent with the STAT: its reply must come next, and nothing after it. NOOP succeeds
+// with 200 only; any other reply here is one a name forged, and the NOOP's own may still be on
+// its way, too late to be seen as input after it.
 Result<bool> SentinelInStep(FtpControlChannel& control) {
     Result<FtpReply> reply = control.readReply();
     if (!reply)
         return reply.error();
-    if (!reply->completion())
+    if (reply->code != 200)
         return false;
     Result<bool> more = control.inputWaiting();
     if (!more)
