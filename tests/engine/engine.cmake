@@ -23,3 +23,17 @@ if(TARGET zozevor_test_fixtures AND TARGET zozevor-find)
                          TEST_LIST find_command_tests_TESTS)
     zozevor_label_discovered_tests(find_command_tests engine threaded)
 endif()
+
+# The engine and zozevor-find against hostile servers, and against protocol chaos.
+if(TARGET zozevor_test_fixtures AND TARGET zozevor-find)
+    add_executable(hostile_server_tests ${CMAKE_CURRENT_LIST_DIR}/HostileServerTest.cpp
+                                        ${CMAKE_CURRENT_LIST_DIR}/FakeFtp.h)
+    target_link_libraries(hostile_server_tests PRIVATE zozevor_core zozevor_test_fixtures
+                                                       GTest::gmock GTest::gtest_main)
+    target_compile_definitions(hostile_server_tests PRIVATE
+                               ZOZEVOR_FIND_BINARY="$<TARGET_FILE:zozevor-find>")
+    add_dependencies(hostile_server_tests zozevor-find)
+    gtest_discover_tests(hostile_server_tests DISCOVERY_TIMEOUT 60
+                         TEST_LIST hostile_server_tests_TESTS)
+    zozevor_label_discovered_tests(hostile_server_tests engine threaded)
+endif()
