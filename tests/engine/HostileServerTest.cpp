@@ -97,8 +97,8 @@ void WideTreeRows(const std::string& path, std::size_t depth, std::size_t width,
     if (depth == 0)
         return;
     for (std::size_t n = 0; n < (path.empty() ? width : kept); ++n) {
-        char name[16];
-        std::snprintf(name, sizeof name, "/d%07zu", n);
+        const std::string number = std::to_string(n);
+        const std::string name = "/d" + std::string(7 - number.size(), '0') + number;
         WideTreeRows(path + name, depth - 1, width, kept, rows);
     }
 }
