@@ -19,7 +19,6 @@ Targets: under 256 MB whatever a server sends, and under 50 MB on the honest tre
 """
 import argparse
 import os
-import resource
 import shutil
 import signal
 import subprocess
@@ -89,53 +88,46 @@ def measure(command, seconds, kill_above_kib):
 
     began = time.monotonic()
     samples = []  # (seconds, resident KiB)
-    peak = 0
-    killed = None
+    figures = {"peak": 0, "killed": None}
+
+    def sample_until(deadline, keep=True):
+        """Samples until the process ends or deadline; (status, usage) if it ended."""
+        while time.monotonic() < deadline:
+            now = time.monotonic() - began
+            rss = kib_of(proc.pid, "VmRSS")
+            if rss is not None:
+                if keep:
+                    samples.append((now, rss))
+                figures["peak"] = max(figures["peak"], kib_of(proc.pid, "VmHWM") or rss)
+            if figures["peak"] > kill_above_kib:
+                os.kill(proc.pid, signal.SIGKILL)
+                figures["killed"] = now
+                return reap(True)
+            time.sleep(0.25 if keep else 0.05)
+            reaped = reap(False)
+            if reaped is not None:
+                return reaped
+        return None
+
+    reaped = sample_until(began + seconds)
+    ended = reaped is not None and figures["killed"] is None
     stop_took = None
-    reaped = None
-    while reaped is None:
-        now = time.monotonic() - began
-        if now >= seconds:
-            break
-        rss = kib_of(proc.pid, "VmRSS")
-        if rss is not None:
-            samples.append((now, rss))
-            peak = max(peak, kib_of(proc.pid, "VmHWM") or rss)
-        if peak > kill_above_kib:
-            os.kill(proc.pid, signal.SIGKILL)
-            killed = now
-            break
-        time.sleep(0.25)
-        reaped = reap(False)
-    ended = reaped is not None
-    if not ended and killed is None:
+    if reaped is None:
         stopped_at = time.monotonic()
         os.kill(proc.pid, signal.SIGINT)
-        while reaped is None and time.monotonic() - stopped_at < 30:
-            time.sleep(0.05)
-            reaped = reap(False)
+        reaped = sample_until(stopped_at + 30, keep=False)
         if reaped is None:
             os.kill(proc.pid, signal.SIGKILL)
-        else:
+            stop_took = float("inf")
+        elif figures["killed"] is None:
             stop_took = time.monotonic() - stopped_at
     status, usage = reaped or reap(True)
     proc.returncode = os.waitstatus_to_exitcode(status)
     rows.join(10)
     messages.join(10)
-    return {"peak": max(peak, usage.ru_maxrss), "samples": samples, "killed": killed,
-            "stop": stop_took, "ran": time.monotonic() - began, "rows": rows.lines,
-            "ended": ended, "status": proc.returncode}
-
-
-def run_peak(command):
-    """Peak resident memory of a command run to its end, from the kernel's own count."""
-    before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-    began = time.monotonic()
-    done = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-    return {"peak": peak if peak > before else None, "ran": time.monotonic() - began,
-            "rows": done.stdout.count(b"\n"), "status": done.returncode, "samples": [],
-            "killed": None, "stop": None, "ended": True}
+    return {"peak": max(figures["peak"], usage.ru_maxrss), "samples": samples,
+            "killed": figures["killed"], "stop": stop_took, "ran": time.monotonic() - began,
+            "rows": rows.lines, "ended": ended, "status": proc.returncode}
 
 
 def start_badftpd(scenario, options):
@@ -170,8 +162,8 @@ def honest(find):
         folders, files = walk_bench.make_tree(root, 50, 9, 10, 10)
         server = walk_bench.Vsftpd(root, work)
         try:
-            figures = run_peak([find, "--pattern", "*", "--port", str(server.port),
-                                "127.0.0.1"])
+            figures = measure([find, "--pattern", "*", "--port", str(server.port),
+                               "127.0.0.1"], 600, 2048 * 1024)
         finally:
             server.stop()
         figures["tree"] = "%d folders, %d files" % (folders, files)
@@ -189,7 +181,9 @@ def report(name, figures, limit_mb):
     else:
         verdict = "under %d MB" % limit_mb if peak < limit_mb else "OVER %d MB" % limit_mb
     how = "walked to its end" if figures["ended"] else "ran %.0f s" % figures["ran"]
-    if figures["stop"] is not None:
+    if figures["stop"] == float("inf"):
+        how += ", still running 30 s after SIGINT (killed)"
+    elif figures["stop"] is not None:
         how += ", SIGINT to exit %.2f s" % figures["stop"]
     print("%-15s peak %7.1f MB  %-22s %s; %d rows" % (name, peak, verdict, how, figures["rows"]))
     if figures["samples"]:
