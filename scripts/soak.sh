@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # The soak, run by hand (not in CI): ten FTP servers at once, real ones on large generated trees
 # and misbehaving ones of our own, searched hundreds of times by zozevor-find and by the window
-# (offscreen) with Search, Stop and Exit at random moments, all in the AddressSanitizer,
-# UndefinedBehaviorSanitizer and LeakSanitizer build. Prints its figures at the end and exits
-# non-zero on any failure. Needs root (vsftpd chroots into the trees).
+# (offscreen) with Search, Stop and Exit at random moments, and zozevor-find against protocol
+# chaos, a seed of its own each run, all in the AddressSanitizer, UndefinedBehaviorSanitizer and
+# LeakSanitizer build. Prints its figures at the end and exits non-zero on any failure. Needs root
+# (vsftpd chroots into the trees).
 #
 #   scripts/soak.sh                          full length: 300 Search/Stop runs of the window,
-#                                            100 of zozevor-find, 50 Exits (10 to 30 minutes)
-#   scripts/soak.sh --runs 20 --exits 5      a smoke check of a few minutes
+#                                            100 of zozevor-find, 50 Exits, 200 chaos runs
+#                                            (20 to 40 minutes)
+#   scripts/soak.sh --runs 20 --exits 5 --chaos-runs 20
+#                                            a smoke check of a few minutes
+#   scripts/soak.sh --parts chaos --chaos-runs 2000
+#                                            chaos only, for longer
 #   scripts/soak.sh --seed N                 the same random choices again
 #
 # Every other option goes to tests/soak/soak.py (--help lists them).

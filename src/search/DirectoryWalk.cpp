@@ -65,8 +65,9 @@ public:
                 noteDepthBound();
                 continue;
             }
+            // Its buffer goes too: clear() would keep it, and it would wait with the directory.
             if (entry.uniqueId.size() > m_limits.maxUniqueIdLength)
-                entry.uniqueId.clear();
+                std::string().swap(entry.uniqueId);
             // A link back up the tree would be walked forever; another name for a directory
             // elsewhere is walked like any other, as its files are found under that name too.
             if (isAncestor(entry.uniqueId))

@@ -19,13 +19,15 @@ bool LooksLikeReplyLine(std::string_view line) {
 }
 
 // The sentinel's replies must come right after the answer, as they were given; a NOOP's
-// reply alone must, and nothing after it.
+// reply alone must, and nothing after it. NOOP succeeds with 200 only; any other reply here
+// is one a name forged, and the NOOP's own may still be on its way, too late to be seen as
+// input after it.
 Result<bool> SentinelInStep(FtpControlChannel& control, const FtpStatListing::Sentinel& sentinel) {
     if (sentinel.commands.empty()) {
         Result<FtpReply> reply = control.readReply();
         if (!reply)
             return reply.error();
-        if (!reply->completion())
+        if (reply->code != 200)
             return false;
         Result<bool> more = control.inputWaiting();
         if (!more)

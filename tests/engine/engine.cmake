@@ -22,3 +22,13 @@ add_executable(kept_listing_tests ${CMAKE_CURRENT_LIST_DIR}/KeptListingTest.cpp
                                   ${CMAKE_CURRENT_LIST_DIR}/FakeFtp.h)
 target_link_libraries(kept_listing_tests PRIVATE zozevor_core GTest::gmock GTest::gtest_main)
 zozevor_discover_tests(kept_listing_tests LABELS engine threaded)
+
+# The engine and zozevor-find against hostile servers, and against protocol chaos.
+add_executable(hostile_server_tests ${CMAKE_CURRENT_LIST_DIR}/HostileServerTest.cpp
+                                    ${CMAKE_CURRENT_LIST_DIR}/FakeFtp.h)
+target_link_libraries(hostile_server_tests PRIVATE zozevor_core zozevor_test_fixtures
+                                                   GTest::gmock GTest::gtest_main)
+target_compile_definitions(hostile_server_tests PRIVATE
+                           ZOZEVOR_FIND_BINARY="$<TARGET_FILE:zozevor-find>")
+add_dependencies(hostile_server_tests zozevor-find)
+zozevor_discover_tests(hostile_server_tests LABELS engine threaded)

@@ -3,7 +3,7 @@
 
 Real servers (pyftpdlib and vsftpd on large generated trees) and misbehaving ones of our own
 (badftpd.py scenarios) all listen on one port, each on an address of its own in 127.0.0.0/8, so
-one --port reaches all ten of a search. Three parts:
+one --port reaches all ten of a search. Four parts:
 
   find    zozevor-find over ten servers, stopped by SIGINT after a random delay or left to
           finish: a sane exit status, exactly one final line and it is the last, as many rows as
@@ -13,12 +13,16 @@ one --port reaches all ten of a search. Three parts:
           replaced by the next, and a finished run's rows equal to the trees.
   exits   window_soak closes the window (Exit) in the middle of a search: the process ends with
           status 0 within two seconds.
+  chaos   zozevor-find against badftpd.py's protocol chaos, a seed of its own each run, now and
+          then stopped by SIGINT: every chaotic session ends within seconds, so the run must
+          too, with a sane exit status and exactly one final line, the last, counting the rows.
 
 Every program under test is the sanitizer build: any AddressSanitizer, LeakSanitizer or
 UndefinedBehaviorSanitizer report fails the soak. A program that outlives its deadline is a hang:
 its threads' stacks are taken with gdb (when installed) before it is killed.
 
-    soak.py --find BIN --window BIN [--runs N] [--find-runs N] [--exits N] [--seed N] ...
+    soak.py --find BIN --window BIN [--runs N] [--find-runs N] [--exits N] [--chaos-runs N]
+            [--seed N] ...
 
 Run by scripts/soak.sh. Standard library only; must run as root (vsftpd chroots). Exit status 0
 when every check held, 1 otherwise; the figures are printed either way.
@@ -963,6 +967,127 @@ class ExitPart:
             print("  FAIL %s: %s" % (label, "; ".join(problems)), flush=True)
 
 
+# --- part 4: protocol chaos -----------------------------------------------------------------------
+
+# Entries of one chaotic server; a run takes one to four of them, each a session of its own.
+CHAOS_ENTRIES = ["127.0.0.1", "127.0.0.1/pub", "u:p@127.0.0.1", "127.0.0.1/pub/sub"]
+
+
+class ChaosPart:
+    def __init__(self, options, figures, failures, env, rnd):
+        self.options = options
+        self.figures = figures
+        self.failures = failures
+        self.env = env
+        self.rnd = rnd
+
+    def run(self, count):
+        started = time.monotonic()
+        for index in range(count):
+            self.one(index, self.options.seed * 1000 + index)
+            if (index + 1) % 10 == 0 or index + 1 == count:
+                print("  chaos: %d of %d runs, %d failures, %.0f s" % (
+                    index + 1, count, len(self.failures), time.monotonic() - started),
+                    flush=True)
+        self.figures["chaos seconds"] = time.monotonic() - started
+
+    def start_server(self, seed):
+        argv = [PYTHON, os.path.join(FIXTURES, "badftpd.py"), "--scenario", "chaos", "--seed",
+                str(seed), "--session-seconds", str(self.options.chaos_session_seconds)]
+        with open(os.path.join(self.options.work, "server-chaos.log"), "ab") as log:
+            server = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                      stderr=log, preexec_fn=die_with_us)
+        ready, _, _ = select.select([server.stdout], [], [], 20)
+        line = server.stdout.readline().decode().split() if ready else []
+        if len(line) != 2 or line[0] != "PORT":
+            server.kill()
+            server.wait()
+            raise SystemExit("soak: badftpd.py --scenario chaos did not start")
+        return server, argv, int(line[1])
+
+    def one(self, index, seed):
+        server, server_argv, port = self.start_server(seed)
+        entries = self.rnd.sample(CHAOS_ENTRIES, self.rnd.randint(1, len(CHAOS_ENTRIES)))
+        command = [self.options.find, "--pattern", self.rnd.choice(PATTERNS), "--port", str(port)]
+        if self.rnd.random() < 0.2:
+            command += ["--sort", self.rnd.choice(["files", "size"])]
+        command += entries
+        delay = None
+        if self.rnd.random() < 0.3:
+            delay = self.rnd.uniform(0, self.options.chaos_session_seconds)
+        label = "chaos #%d (seed %d, %d servers, %s)" % (
+            index, seed, len(entries), "left to finish" if delay is None
+            else "SIGINT after %.2f s" % delay)
+        problems = []
+        try:
+            begun = time.monotonic()
+            proc = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, env=self.env)
+            out = LineReader(proc.stdout)
+            err = LineReader(proc.stderr)
+            interrupted = False
+            if delay is not None:
+                try:
+                    proc.wait(timeout=delay)
+                except subprocess.TimeoutExpired:
+                    proc.send_signal(signal.SIGINT)
+                    interrupted = True
+            try:
+                proc.wait(timeout=self.options.chaos_bound)
+            except subprocess.TimeoutExpired:
+                stacks = thread_stacks(proc.pid)
+                proc.kill()
+                proc.wait()
+                self.figures["chaos hangs"] += 1
+                problems.append("HANG: still running %g s after its start" %
+                                self.options.chaos_bound)
+                self.keep(index, "stacks", stacks)
+            took = time.monotonic() - begun
+            out.join(30)
+            err.join(30)
+        finally:
+            server.terminate()
+            server.wait()
+        lines = [line for _, line in err.lines]
+        rows = [line for _, line in out.lines]
+        status = proc.returncode
+        self.figures["chaos runs"] += 1
+        self.figures["chaos longest run"] = max(self.figures["chaos longest run"], took)
+        report = sanitizer_report("\n".join(lines))
+        if report:
+            self.figures["sanitizer reports"] += 1
+            problems.append("sanitizer report (%s)" % report)
+        finals = [i for i, line in enumerate(lines) if FINAL_LINE.match(line)]
+        if len(finals) != 1 or finals[0] != len(lines) - 1:
+            problems.append("%d final lines, the last of %d lines at %s" % (
+                len(finals), len(lines), finals[-1] if finals else "none"))
+        elif int(FINAL_LINE.match(lines[-1]).group(1)) != len(rows):
+            problems.append("the final line says %s, standard output has %d rows" % (
+                lines[-1], len(rows)))
+        # A SIGINT after the last line may end the program the default way.
+        if status == 130 and interrupted:
+            self.figures["chaos runs stopped"] += 1
+        elif status in (0, 1) or (status == -signal.SIGINT and interrupted and finals):
+            self.figures["chaos runs ended %s" % status] += 1
+        else:
+            problems.append("exit status %d" % status)
+        if problems:
+            path = self.keep(index, "stderr", "\n".join(lines) + "\n")
+            self.failures.append("%s: %s\n    reproduce: %s (prints its port), then %s\n"
+                                 "    standard error: %s" % (
+                                     label, "; ".join(problems), " ".join(server_argv),
+                                     " ".join(repr(a) if " " in a or "*" in a or "?" in a
+                                              else a for a in command), path))
+            print("  FAIL %s: %s" % (label, "; ".join(problems)), flush=True)
+
+    def keep(self, index, kind, text):
+        path = os.path.join(self.options.work, "failures", "chaos-%d.%s" % (index, kind))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w", errors="replace") as out:
+            out.write(text)
+        return path
+
+
 # --- the whole soak -------------------------------------------------------------------------------
 
 
@@ -976,6 +1101,12 @@ def parse_arguments():
     parser.add_argument("--find-runs", type=int, default=None,
                         help="zozevor-find runs (default: a third of --runs, at least 3)")
     parser.add_argument("--exits", type=int, default=50, help="Exits during a search (50)")
+    parser.add_argument("--chaos-runs", type=int, default=200,
+                        help="zozevor-find runs against protocol chaos (200)")
+    parser.add_argument("--chaos-session-seconds", type=float, default=2.0,
+                        help="a chaotic session ends this long after it began")
+    parser.add_argument("--chaos-bound", type=float, default=40,
+                        help="seconds a chaos run may take before it is a hang")
     parser.add_argument("--seed", type=int, default=None, help="default: drawn and printed")
     parser.add_argument("--folders", type=int, default=2000,
                         help="folders of the larger tree (the other has half)")
@@ -996,7 +1127,7 @@ def parse_arguments():
                         help="seconds from Stop (SIGINT) to the end before it is a hang")
     parser.add_argument("--exit-limit", type=float, default=2.0,
                         help="seconds from Exit to the end of the process")
-    parser.add_argument("--parts", default="find,window,exits")
+    parser.add_argument("--parts", default="find,window,exits,chaos")
     options = parser.parse_args()
     if options.find_runs is None:
         options.find_runs = max(3, options.runs // 3)
@@ -1029,6 +1160,11 @@ def print_figures(options, fleet, trees, figures, tally, failures, total):
     print("exits: %d, %d of them during a search; longest Exit to process end %.2f s; %.0f s" % (
         figures["exits"], figures["exits during a search"], figures["Exit-to-end max"],
         figures["exit seconds"]))
+    print("chaos: %d runs: %d ended with status 0, %d with status 1, %d stopped by SIGINT; "
+          "longest run %.2f s; %.0f s" % (
+              figures["chaos runs"], figures["chaos runs ended 0"],
+              figures["chaos runs ended 1"], figures["chaos runs stopped"],
+              figures["chaos longest run"], figures["chaos seconds"]))
     print("servers searched: %d; rows: %d, of which %d checked exactly against the trees" % (
         figures["servers searched"], figures["rows"], figures["rows checked exactly"]))
     print("faults survived (how each server's workers ended, both parts):")
@@ -1042,7 +1178,8 @@ def print_figures(options, fleet, trees, figures, tally, failures, total):
         print("  refusal line %r: %d" % (text, count))
     print("sanitizer reports: %d; hangs: %d; failures: %d" % (
         figures["sanitizer reports"],
-        figures["find hangs"] + figures["window hangs"] + figures["exit hangs"], len(failures)))
+        figures["find hangs"] + figures["window hangs"] + figures["exit hangs"] +
+        figures["chaos hangs"], len(failures)))
     print("time: %.0f s in all" % total)
 
 
@@ -1065,22 +1202,26 @@ def main():
     figures = collections.Counter()
     failures = []
 
-    print("generating trees...", flush=True)
+    parts = options.parts.split(",")
+    # The chaos part brings its own server: the trees and the fleet only serve the others.
+    fleet_needed = any(part in parts for part in ("find", "window", "exits"))
     roots = {"A": os.path.join(options.work, "tree-a"), "B": os.path.join(options.work, "tree-b")}
-    trees = {"A": make_tree(roots["A"], options.seed, options.folders, options.files, 5),
-             "B": make_tree(roots["B"], options.seed + 1, options.folders // 2,
-                            options.files // 2, 9),
-             "bad": BAD_TREE}
-    print("  %.0f s" % (time.monotonic() - began), flush=True)
+    trees = {"A": {}, "B": {}, "bad": BAD_TREE}
+    if fleet_needed:
+        print("generating trees...", flush=True)
+        trees["A"] = make_tree(roots["A"], options.seed, options.folders, options.files, 5)
+        trees["B"] = make_tree(roots["B"], options.seed + 1, options.folders // 2,
+                               options.files // 2, 9)
+        print("  %.0f s" % (time.monotonic() - began), flush=True)
 
     fleet = Fleet(options.work, roots)
     tally = Tally(fleet)
     env = sanitizer_env(options.work)
-    parts = options.parts.split(",")
     try:
-        print("starting %d servers..." % len(SERVERS), flush=True)
-        fleet.start()
-        print("  port %d" % fleet.port, flush=True)
+        if fleet_needed:
+            print("starting %d servers..." % len(SERVERS), flush=True)
+            fleet.start()
+            print("  port %d" % fleet.port, flush=True)
         expectations = Expectations(fleet, trees)
         window = None
         if "find" in parts and options.find_runs:
@@ -1095,6 +1236,9 @@ def main():
         if "exits" in parts and options.exits:
             print("window: %d Exits during a search" % options.exits, flush=True)
             ExitPart(options, fleet, figures, failures, env, rnd, window.lists).run(options.exits)
+        if "chaos" in parts and options.chaos_runs:
+            print("zozevor-find: %d runs against protocol chaos" % options.chaos_runs, flush=True)
+            ChaosPart(options, figures, failures, env, rnd).run(options.chaos_runs)
     finally:
         fleet.stop()
     print_figures(options, fleet, trees, figures, tally, failures, time.monotonic() - began)
