@@ -66,6 +66,11 @@ int main(int argc, char** argv) {
     Result<std::vector<std::string>> entries = cli::CollectEntries(options);
     if (!entries)
         return refuse(entries.error());
+    SearchOptions searchOptions = options.search;
+    Result<std::vector<NetrcEntry>> netrc = cli::ReadNetrcFor(options, entries.value());
+    if (!netrc)
+        return refuse(netrc.error());
+    searchOptions.netrc = std::move(netrc.value());
 
     cli::InterruptPipe interrupt;
     FtpClientConnector connector(options.search.timeouts);
@@ -76,7 +81,7 @@ int main(int argc, char** argv) {
     }
     bool stopped = false;
     {
-        SearchEngine engine(connector, sink, options.search);
+        SearchEngine engine(connector, sink, searchOptions);
         engine.setPassiveMode(options.passive);
         const Result<RunId> run = engine.startRun(options.pattern, entries.value());
         if (!run) {
