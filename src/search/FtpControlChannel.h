@@ -75,6 +75,12 @@ public:
     // The handshake of a data connection of this control connection, resuming its session.
     // Refused unless the data connection shows the control connection's certificate.
     Status secureData(ByteStream& data, Deadline deadline);
+    // The newest session a data connection received, offered by the next one: servers may
+    // take a TLS 1.3 ticket only once, so the control connection's first is soon used up.
+    void keepDataSession(TlsSession session) {
+        if (session)
+            m_dataSession = std::move(session);
+    }
 
     void markBroken() { m_broken = true; }
     bool broken() const { return m_broken; }
@@ -92,6 +98,7 @@ private:
     std::shared_ptr<const TlsContext> m_tlsContext;
     std::string m_tlsHost;
     std::string m_dataFingerprint;
+    TlsSession m_dataSession;
     bool m_protectData = false;
     FtpTimeouts m_timeouts;
     const CancelToken& m_cancel;

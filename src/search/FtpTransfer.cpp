@@ -165,6 +165,7 @@ Result<std::size_t> FtpTransfer::read(char* buffer, std::size_t size) {
 }
 
 Status FtpTransfer::finish() {
+    m_control->keepDataSession(m_data.session());
     m_data.close();
     m_done = true;
     const Deadline deadline = DeadlineAfter(m_control->timeouts().reply);
@@ -178,6 +179,8 @@ Status FtpTransfer::finish() {
 }
 
 void FtpTransfer::abandon() {
+    if (m_control != nullptr)
+        m_control->keepDataSession(m_data.session());
     m_data.reset();
     if (m_done)
         return;
