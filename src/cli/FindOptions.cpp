@@ -129,9 +129,12 @@ Result<std::vector<std::string>> CollectEntries(const FindOptions& options) {
     if (entries.size() > kMaxServers)
         return usageError(std::to_string(entries.size()) + " FTP servers given; at most " +
                           std::to_string(kMaxServers) + " are searched at once");
-    for (const std::string& entry : entries)
+    for (const std::string& entry : entries) {
         if (Status length = CheckServerEntryLength(entry); !length)
             return usageError(length.error().text());
+        if (Result<ServerAddress> address = ParseServerAddress(entry); !address)
+            return usageError(HidePassword(entry) + ": " + address.error().text());
+    }
     return entries;
 }
 
