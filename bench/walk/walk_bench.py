@@ -216,11 +216,10 @@ def walk_tls(find, root, work, files, rtt_ms, label):
         plain, _, out = timed([find, "--pattern", "*", "--tls", "off", "--port",
                                str(server.port), "127.0.0.1"])
         print("zozevor-find plain    %8.2f s  %6d rows" % (plain, out.count(b"\n")))
-        secure, peak, out = timed([find, "--pattern", "*", "--trust", server.fingerprint,
-                                   "ftpes://127.0.0.1:%d" % server.port])
+        secure, _, out = timed([find, "--pattern", "*", "--trust", server.fingerprint,
+                                "ftpes://127.0.0.1:%d" % server.port])
         rows = out.count(b"\n")
-        print("zozevor-find TLS      %8.2f s  %6d rows  peak %.1f MB" % (
-            secure, rows, (peak or 0) / 1024))
+        print("zozevor-find TLS      %8.2f s  %6d rows" % (secure, rows))
         if rows != files:
             print("  WARNING: over TLS zozevor-find found %d rows, the tree holds %d files"
                   % (rows, files))

@@ -338,5 +338,32 @@ INSTANTIATE_TEST_SUITE_P(Table, PlainServer,
                                            PlainCase{"required", TlsMode::RequireExplicit, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A plain server answers the client's hello with its greeting in clear text: the handshake
+// fails at once with our words, and nothing the server could read as a command is sent.
+TEST(ImplicitTls, ToAPlainServerFailsCleanlyBeforeTheLogIn) {
+    testing::TempDir logDir;
+    testing::PyftpdlibOptions options;
+    options.commandLog = logDir.path() / "commands.log";
+    std::unique_ptr<testing::FtpServer> server =
+        testing::StartPyftpdlib(testing::SharedStandardTree(), options);
+    ASSERT_NE(server, nullptr);
+    FtpClientConnector connector(Timeouts());
+    ConnectParams params;
+    params.host = server->host();
+    params.port = server->port();
+    params.tls = TlsMode::Implicit;
+    CancelToken cancel;
+    const auto started = std::chrono::steady_clock::now();
+    auto connection = connector.connect(params, cancel);
+    ASSERT_FALSE(connection.ok());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_THAT(connection.error().description(), ::testing::StartsWith("TLS: "));
+    server.reset();
+    for (const std::string& line : ReadLines(options.commandLog)) {
+        EXPECT_FALSE(line.starts_with("USER")) << line;
+        EXPECT_FALSE(line.starts_with("PASS")) << line;
+    }
+}
+
 } // namespace
 } // namespace zozevor
