@@ -205,8 +205,8 @@ Result<TlsPeer> FtpControlChannel::startTls(std::shared_ptr<const TlsContext> co
 Status FtpControlChannel::secureData(ByteStream& data, Deadline deadline) {
     TlsSession session = m_dataSession ? std::move(m_dataSession) : m_stream.session();
     m_dataSession.reset();
-    Result<TlsPeer> peer = data.startTls(m_tlsContext, m_tlsHost, std::move(session), deadline,
-                                         m_cancel);
+    Result<TlsPeer> peer =
+        data.startTls(m_tlsContext, m_tlsHost, std::move(session), deadline, m_cancel);
     if (!peer)
         return peer.error();
     // Whoever answers on the data port must be the server we judged on the control connection.
