@@ -11,10 +11,11 @@ cmake --build build-bench --target zozevor-find
 find_bin=$PWD/build-bench/src/cli/zozevor-find
 netdelay=../shared/tools/netdelay/netdelay
 
-/usr/bin/python3 bench/walk/walk_bench.py --find "$find_bin" --size large --endless-seconds 10
+/usr/bin/python3 bench/walk/walk_bench.py --find "$find_bin" --size large --endless-seconds 10 \
+    --tls
 if [[ -x $netdelay ]]; then
     "$netdelay" run 10 -- /usr/bin/python3 bench/walk/walk_bench.py --find "$find_bin" \
-        --size small --rtt-ms 20
+        --size small --rtt-ms 20 --tls
 else
     echo "netdelay not found at $netdelay: the delayed run is skipped"
 fi

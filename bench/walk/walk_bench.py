@@ -8,11 +8,13 @@ a listing that never ends.
     bench/walk/run.sh            (builds zozevor-find, installs what is missing, runs this)
 """
 import argparse
+import hashlib
 import os
 import resource
 import shutil
 import signal
 import socket
+import ssl
 import subprocess
 import sys
 import tempfile
@@ -69,9 +71,31 @@ def wait_banner(port, deadline):
     return False
 
 
+def make_certificate(folder):
+    """A self-signed certificate for 127.0.0.1; its "sha256:" fingerprint."""
+    cert = os.path.join(folder, "cert.pem")
+    key = os.path.join(folder, "key.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt",
+                    "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", key, "-out", cert,
+                    "-days", "2", "-subj", "/CN=Zozevor bench",
+                    "-addext", "subjectAltName=IP:127.0.0.1"],
+                   check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.chmod(key, 0o644)
+    with open(cert) as pem:
+        der = ssl.PEM_cert_to_DER_cert(pem.read())
+    return cert, key, "sha256:" + hashlib.sha256(der).hexdigest()
+
+
 class Vsftpd:
-    def __init__(self, root, workdir):
+    def __init__(self, root, workdir, tls=False):
         self.port = free_port()
+        self.fingerprint = None
+        extra = []
+        if tls:
+            # Offered, not forced: the same server walks plain and over TLS.
+            cert, key, self.fingerprint = make_certificate(workdir)
+            extra = ["ssl_enable=YES", "allow_anon_ssl=YES", "ssl_ciphers=HIGH",
+                     "rsa_cert_file=%s" % cert, "rsa_private_key_file=%s" % key]
         os.makedirs("/var/run/vsftpd/empty", exist_ok=True)
         conf = os.path.join(workdir, "vsftpd.conf")
         with open(conf, "w") as f:
@@ -83,7 +107,7 @@ class Vsftpd:
                 "isolate=NO", "isolate_network=NO", "pasv_enable=YES",
                 "connect_from_port_20=NO", "secure_chroot_dir=/var/run/vsftpd/empty",
                 "xferlog_enable=NO", "dirlist_enable=YES", "hide_ids=NO",
-                "max_clients=200", "max_per_ip=200", ""]))
+                "max_clients=200", "max_per_ip=200"] + extra + [""]))
         self.proc = subprocess.Popen(["vsftpd", conf])
         if not wait_banner(self.port, time.time() + 10):
             raise SystemExit("vsftpd did not start")
@@ -200,12 +224,38 @@ def endless_listing_memory(find, seconds, options=("--pattern", "nothing-matches
         " ".join("%.1f" % (s / 1024) for s in samples), peak / 1024, stopped))
 
 
+def walk_tls(find, root, work, files, rtt_ms, label):
+    """zozevor-find's walk over TLS against plain FTP on one vsftpd that offers both."""
+    server = Vsftpd(root, work, tls=True)
+    try:
+        print("\n== %s: TLS against plain on one vsftpd%s ==" % (
+            label, ", %.0f ms round trip" % rtt_ms if rtt_ms else ""))
+        plain, _, out = timed([find, "--pattern", "*", "--tls", "off", "--port",
+                               str(server.port), "127.0.0.1"])
+        print("zozevor-find plain    %8.2f s  %6d rows" % (plain, out.count(b"\n")))
+        secure, _, out = timed([find, "--pattern", "*", "--trust", server.fingerprint,
+                                "ftpes://127.0.0.1:%d" % server.port])
+        rows = out.count(b"\n")
+        print("zozevor-find TLS      %8.2f s  %6d rows" % (secure, rows))
+        if rows != files:
+            print("  WARNING: over TLS zozevor-find found %d rows, the tree holds %d files"
+                  % (rows, files))
+        print("  TLS / plain = %.2f" % (secure / plain))
+        if rtt_ms:
+            print("  TLS - plain = %.0f ms = %.1f round trips" % (
+                (secure - plain) * 1000, (secure - plain) * 1000 / rtt_ms))
+    finally:
+        server.stop()
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--find", required=True, help="the zozevor-find binary")
     ap.add_argument("--size", choices=["large", "small", "none"], default="large")
     ap.add_argument("--rtt-ms", type=float, default=0, help="the round trip the network adds")
     ap.add_argument("--endless-seconds", type=int, default=0)
+    ap.add_argument("--tls", action="store_true",
+                    help="also walk over TLS against plain FTP on a vsftpd that offers TLS")
     args = ap.parse_args()
 
     work = tempfile.mkdtemp(prefix="zozevor-bench-")
@@ -225,6 +275,8 @@ def main():
                          "%s tree" % args.size)
             finally:
                 server.stop()
+            if args.tls:
+                walk_tls(args.find, root, work, files, args.rtt_ms, "%s tree" % args.size)
         if args.endless_seconds:
             endless_listing_memory(args.find, args.endless_seconds)
             endless_listing_memory(args.find, args.endless_seconds,

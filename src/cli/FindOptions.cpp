@@ -1,8 +1,11 @@
 #include "cli/FindOptions.h"
 
+#include "search/TrustFile.h"
+#include "serverlist/ServerAddress.h"
 #include "serverlist/ServerEntry.h"
 #include "serverlist/ServerListFile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 
@@ -93,6 +96,29 @@ Result<FindOptions> ParseFindOptions(const std::vector<std::string>& arguments) 
             if (!port)
                 return usageError("--port needs a number from 1 to 65535");
             options.search.port = *port;
+        } else if (name == "--tls") {
+            const std::optional<std::string> mode = takeValue();
+            if (mode == "auto")
+                options.search.tls = TlsMode::Auto;
+            else if (mode == "required")
+                options.search.tls = TlsMode::RequireExplicit;
+            else if (mode == "off")
+                options.search.tls = TlsMode::PlainOnly;
+            else
+                return usageError("--tls takes \"auto\", \"required\" or \"off\"");
+        } else if (name == "--trust") {
+            const std::optional<std::string> text = takeValue();
+            if (!text)
+                return usageError("--trust needs a fingerprint, sha256:HEX");
+            Result<std::string> fingerprint = ParseFingerprint(*text);
+            if (!fingerprint)
+                return usageError("--trust: " + fingerprint.error().text());
+            options.search.trustedFingerprints.push_back(*fingerprint);
+        } else if (name == "--netrc-file") {
+            const std::optional<std::string> file = takeValue();
+            if (!file || file->empty())
+                return usageError("--netrc-file needs a file name");
+            options.netrcFile = *file;
         } else if (name == "--sort") {
             const std::optional<std::string> column = takeValue();
             if (column == "files")
@@ -161,16 +187,37 @@ Result<std::vector<std::string>> CollectEntries(const FindOptions& options) {
     if (entries.size() > kMaxServers)
         return usageError(std::to_string(entries.size()) + " FTP servers given; at most " +
                           std::to_string(kMaxServers) + " are searched at once");
-    for (const std::string& entry : entries)
+    for (const std::string& entry : entries) {
         if (Status length = CheckServerEntryLength(entry); !length)
             return usageError(length.error().text());
+        if (Result<ServerAddress> address = ParseServerAddress(entry); !address)
+            return usageError(HidePassword(entry) + ": " + address.error().text());
+    }
     return entries;
+}
+
+Result<std::vector<NetrcEntry>> ReadNetrcFor(const FindOptions& options,
+                                             const std::vector<std::string>& entries) {
+    const bool needed = std::any_of(entries.begin(), entries.end(), [](const std::string& entry) {
+        const Result<ServerAddress> address = ParseServerAddress(entry);
+        return address && !address->hasPassword;
+    });
+    if (!needed)
+        return std::vector<NetrcEntry>{};
+    if (!options.netrcFile.empty())
+        return ReadNetrcFile(options.netrcFile, true);
+    Result<std::string> path = DefaultNetrcPath();
+    if (!path)
+        return std::vector<NetrcEntry>{}; // no home folder: no netrc either
+    return ReadNetrcFile(*path, false);
 }
 
 std::string UsageText() {
     return "Usage: zozevor-find [--pattern P] [--list FILE] [--active] [--port N]\n"
-           "                    [--sort files|size] [--format tsv|csv|json] [--bytes]\n"
-           "                    [--null] [--connect-timeout S] [--timeout S]\n"
+           "                    [--tls auto|required|off] [--trust sha256:HEX]...\n"
+           "                    [--netrc-file FILE] [--sort files|size]\n"
+           "                    [--format tsv|csv|json] [--bytes] [--null]\n"
+           "                    [--connect-timeout S] [--timeout S]\n"
            "                    [--save-listing FILE] [ENTRY...]\n"
            "       zozevor-find --from-listing FILE [--pattern P] [--sort files|size]\n"
            "                    [--format tsv|csv|json] [--bytes] [--null]\n"
@@ -179,12 +226,21 @@ std::string UsageText() {
            "\n"
            "  ENTRY              [user:password@]host[/start-directory], at most 255\n"
            "                     characters; without user and password: anonymous\n"
+           "                     (or what the netrc file gives). Also host:port,\n"
+           "                     [IPv6]:port, and ftp://, ftpes:// (explicit TLS) and\n"
+           "                     ftps:// (implicit TLS) URLs\n"
            "  --pattern P        \"*\" matches any run of characters, \"?\" one character,\n"
            "                     case-sensitive (default \"*.*\")\n"
            "  --list FILE        search the entries of a server list file (.fsl), before\n"
            "                     those given as arguments\n"
            "  --active           active data connections (default: passive)\n"
            "  --port N           the FTP port of every server, 1 to 65535 (default 21)\n"
+           "  --tls MODE         for entries without a scheme: auto (TLS when the server\n"
+           "                     offers it, the default), required, or off\n"
+           "  --trust sha256:HEX accept the server certificate with this SHA-256\n"
+           "                     fingerprint although it does not verify (repeatable);\n"
+           "                     the trust file of the window counts too\n"
+           "  --netrc-file FILE  credentials for entries without them (default ~/.netrc)\n"
            "  --sort files|size  print the rows after the search, sorted by location or\n"
            "                     by size, instead of as they are found; at most 1000000\n"
            "                     rows and 64 MiB of locations are kept, and a search that\n"

@@ -27,6 +27,7 @@ struct FindOptions {
     std::vector<std::string> entries; // as given on the command line
     std::string saveListing;          // empty: none; where the servers' listings are written
     std::string fromListing;          // empty: none; a listing file searched instead of servers
+    std::string netrcFile;            // empty: ~/.netrc, if there is one
 };
 
 // Error::Code::Invalid for anything that is a usage error.
@@ -36,6 +37,11 @@ Result<FindOptions> ParseFindOptions(const std::vector<std::string>& arguments);
 // line's. Error::Code::Io when the file cannot be read, Invalid when the servers are none,
 // more than ten, or an entry is too long.
 Result<std::vector<std::string>> CollectEntries(const FindOptions& options);
+
+// The netrc's entries, read only when an entry gives no password: from options.netrcFile
+// (which must exist), else from ~/.netrc when there is one. Io or Invalid with the reason.
+Result<std::vector<NetrcEntry>> ReadNetrcFor(const FindOptions& options,
+                                             const std::vector<std::string>& entries);
 
 std::string UsageText();
 

@@ -126,6 +126,11 @@ int main(int argc, char** argv) {
     Result<std::vector<std::string>> entries = cli::CollectEntries(options);
     if (!entries)
         return refuse(entries.error());
+    SearchOptions searchOptions = options.search;
+    Result<std::vector<NetrcEntry>> netrc = cli::ReadNetrcFor(options, entries.value());
+    if (!netrc)
+        return refuse(netrc.error());
+    searchOptions.netrc = std::move(netrc.value());
 
     cli::InterruptPipe interrupt;
     FtpClientConnector connector(options.search.timeouts);
@@ -137,7 +142,7 @@ int main(int argc, char** argv) {
     RunEnd end = RunEnd::Finished;
     KeptListings kept;
     {
-        SearchEngine engine(connector, sink, options.search);
+        SearchEngine engine(connector, sink, searchOptions);
         engine.setPassiveMode(options.passive);
         if (!options.saveListing.empty())
             engine.setKeptListings(&kept);

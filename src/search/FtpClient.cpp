@@ -3,6 +3,7 @@
 #include "search/FtpDataListing.h"
 #include "search/FtpStatListing.h"
 #include "search/ListingNames.h"
+#include "search/TrustFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -79,8 +80,10 @@ bool IsPlainListingPath(std::string_view path) {
 }
 
 FtpClient::FtpClient(SocketFd control, const SocketAddress& peer, const SocketAddress& local,
-                     bool passive, const FtpTimeouts& timeouts, const CancelToken& cancel)
-    : m_control(std::move(control), timeouts, cancel), m_data(passive, peer, local) {}
+                     bool passive, const FtpTimeouts& timeouts, const CancelToken& cancel,
+                     FtpTlsSettings tls)
+    : m_control(std::move(control), timeouts, cancel), m_tls(std::move(tls)),
+      m_data(passive, peer, local) {}
 
 FtpClient::~FtpClient() {
     close();
@@ -89,6 +92,10 @@ FtpClient::~FtpClient() {
 Status FtpClient::logIn(const std::string& user, const std::string& password) {
     if (IsUnsafeForCommand(user) || IsUnsafeForCommand(password))
         return Error::invalid();
+    if (m_tls.mode == TlsMode::Implicit) {
+        if (Status secured = secureControl(); !secured)
+            return secured;
+    }
     // 120 announces that the real greeting follows later; however often it is said, the
     // greeting is due within one reply timeout.
     const Deadline greetingDeadline = DeadlineAfter(m_control.timeouts().reply);
@@ -101,6 +108,21 @@ Status FtpClient::logIn(const std::string& user, const std::string& password) {
         return Error::refused(greeting->text);
     if (greeting->code != 220)
         return Error::protocol(greeting->text);
+
+    if (m_tls.mode == TlsMode::Auto || m_tls.mode == TlsMode::RequireExplicit) {
+        Result<FtpReply> auth = m_control.command("AUTH", "TLS");
+        if (!auth)
+            return auth.error();
+        if (auth->code == 234) {
+            if (Status secured = secureControl(); !secured)
+                return secured;
+        } else if (m_tls.mode == TlsMode::RequireExplicit || auth->code < 400) {
+            // A server that neither refuses nor starts TLS is not one to trust with a password.
+            return Error::refused(auth->text)
+                .describedAs("TLS: the server did not accept AUTH TLS, and TLS is required");
+        }
+        // Auto: a refusal means the server has no TLS, and the log-in goes on as plain FTP.
+    }
 
     // From here on the server is there: a connection that breaks is lost, not unreachable.
     Status loggedIn = logInAfterGreeting(user, password);
@@ -128,7 +150,58 @@ Status FtpClient::logInAfterGreeting(const std::string& user, const std::string&
         return Error::refused(reply->text);
     if (reply->code != 230 && reply->code != 202)
         return Error::protocol(reply->text);
+    if (m_control.isTls()) {
+        // Listings and downloads travel protected too; a server that will not is not used.
+        for (const auto& [verb, argument] : {std::pair{"PBSZ", "0"}, std::pair{"PROT", "P"}}) {
+            Result<FtpReply> protect = m_control.command(verb, argument);
+            if (!protect)
+                return protect.error();
+            if (!protect->completion())
+                return Error::refused(protect->text)
+                    .describedAs("TLS: the server will not protect data connections");
+        }
+        m_control.protectData(m_fingerprint);
+    }
     return setUp();
+}
+
+bool FtpClient::isTrusted(const TlsPeer& peer) const {
+    const std::string& fingerprint = peer.certificate.fingerprint;
+    if (fingerprint.empty())
+        return false;
+    if (std::find(m_tls.trustedFingerprints.begin(), m_tls.trustedFingerprints.end(),
+                  fingerprint) != m_tls.trustedFingerprints.end())
+        return true;
+    if (m_tls.useTrustFile) {
+        if (Result<std::string> path = TrustFilePath(); path) {
+            if (Result<bool> trusted = IsTrustedFingerprint(*path, fingerprint);
+                trusted && *trusted)
+                return true;
+        }
+    }
+    return m_tls.judge && m_tls.judge(m_tls.hostName, peer);
+}
+
+Status FtpClient::secureControl() {
+    if (m_tls.context == nullptr)
+        return Error::failed("TLS: no TLS context");
+    Result<TlsPeer> peer = m_control.startTls(m_tls.context, m_tls.hostName);
+    if (!peer) {
+        m_control.closeSilently();
+        return peer.error();
+    }
+    if (!peer->verified && !isTrusted(*peer)) {
+        // Nothing more goes to a server we could not trust, not even QUIT.
+        m_control.closeSilently();
+        const CertificateDetails& c = peer->certificate;
+        return Error::failed("TLS: the certificate of " + m_tls.hostName + " is not trusted (" +
+                             peer->problem + "): subject " + c.subject + ", issuer " + c.issuer +
+                             ", valid from " + c.notBefore + " to " + c.notAfter +
+                             ", fingerprint " + c.fingerprint);
+    }
+    m_fingerprint = peer->certificate.fingerprint;
+    m_tlsProtocol = peer->protocol;
+    return Status::success();
 }
 
 Status FtpClient::setUp() {

@@ -12,7 +12,9 @@
 #include "search/FtpDataConnector.h"
 #include "search/FtpFeatures.h"
 #include "search/FtpStatPipeline.h"
+#include "search/TlsStream.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,17 +25,34 @@ namespace zozevor {
 class FtpDataListing;
 class ListingNames;
 
+// Decides on a certificate that did not verify (the peer's details say why): true to go on.
+// Called on the connecting thread.
+using CertificateJudge = std::function<bool(const std::string& host, const TlsPeer& peer)>;
+
+// How a connection uses TLS.
+struct FtpTlsSettings {
+    TlsMode mode = TlsMode::PlainOnly;
+    std::shared_ptr<const TlsContext> context; // needed unless PlainOnly
+    std::string hostName;                      // what the certificate must name
+    std::vector<std::string> trustedFingerprints;
+    bool useTrustFile = true;
+    CertificateJudge judge; // asked last, when set
+};
+
 class FtpClient final : public FtpClientConnection {
 public:
     // control: connected to peer from local.
     FtpClient(SocketFd control, const SocketAddress& peer, const SocketAddress& local, bool passive,
-              const FtpTimeouts& timeouts, const CancelToken& cancel);
+              const FtpTimeouts& timeouts, const CancelToken& cancel, FtpTlsSettings tls = {});
     ~FtpClient() override;
     FtpClient(const FtpClient&) = delete;
     FtpClient& operator=(const FtpClient&) = delete;
 
     // Reads the greeting, logs in (empty user and password: anonymously) and asks what the
-    // server offers. A refusal is Refused with the server's reply as sent.
+    // server offers. A refusal is Refused with the server's reply as sent. TLS as the settings
+    // say: a certificate that is not trusted, or a server that will not speak TLS when it is
+    // required, ends the connection before any user name or password is sent; such errors
+    // are described in words that begin with "TLS: ".
     Status logIn(const std::string& user, const std::string& password);
 
     Status changeDirectory(const std::string& path) override;
@@ -45,6 +64,7 @@ public:
     Status retrieveFile(const std::string& remotePath, const std::string& localPath,
                         const TransferProgress& progress) override;
     void close() override;
+    std::string tlsProtocol() const override { return m_tlsProtocol; }
 
 private:
     enum class StatUse { Unknown, Trusted, Rejected };
@@ -53,6 +73,8 @@ private:
     // what earlier transfers still owe, so that the next reply is the command's own.
     Status ready();
     Status logInAfterGreeting(const std::string& user, const std::string& password);
+    Status secureControl();
+    bool isTrusted(const TlsPeer& peer) const;
     Status setUp();
     Result<std::shared_ptr<FtpClientListing>> openDataListing(const std::string& path);
     void checkStat(const std::string& path, const ListingNames& listNames);
@@ -65,6 +87,9 @@ private:
     std::string knownPlainDirectory() const;
 
     FtpControlChannel m_control;
+    FtpTlsSettings m_tls;
+    std::string m_tlsProtocol;
+    std::string m_fingerprint;
     FtpDataConnector m_data;
     FtpFeatures m_features;
     StatUse m_stat = StatUse::Unknown;

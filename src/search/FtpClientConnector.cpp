@@ -5,7 +5,8 @@
 
 namespace zozevor {
 
-FtpClientConnector::FtpClientConnector(FtpTimeouts timeouts) : m_timeouts(timeouts) {}
+FtpClientConnector::FtpClientConnector(FtpTimeouts timeouts, std::shared_ptr<const TlsContext> tls)
+    : m_timeouts(timeouts), m_tls(std::move(tls)) {}
 
 void FtpClientConnector::close() {
     m_open.store(false);
@@ -21,6 +22,20 @@ FtpClientConnector::connect(const ConnectParams& params, const CancelToken& canc
         return Error::failed();
     if (cancel.cancelled())
         return Error::cancelled();
+    FtpTlsSettings tls;
+    tls.mode = params.tls;
+    tls.hostName = params.host;
+    tls.trustedFingerprints = params.trustedFingerprints;
+    tls.judge = m_judge;
+    if (tls.mode != TlsMode::PlainOnly) {
+        tls.context = m_tls;
+        if (tls.context == nullptr) {
+            Result<std::shared_ptr<const TlsContext>> system = TlsContext::systemDefault();
+            if (!system)
+                return system.error();
+            tls.context = *system;
+        }
+    }
     Result<std::vector<SocketAddress>> addresses =
         ResolveHost(params.host, params.port, m_timeouts.connect, cancel);
     if (!addresses)
@@ -43,7 +58,7 @@ FtpClientConnector::connect(const ConnectParams& params, const CancelToken& canc
             continue;
         }
         auto client = std::make_unique<FtpClient>(std::move(*socket), *peer, *local, params.passive,
-                                                  m_timeouts, cancel);
+                                                  m_timeouts, cancel, tls);
         if (Status loggedIn = client->logIn(params.user, params.password); !loggedIn)
             return loggedIn.error();
         return std::unique_ptr<FtpClientConnection>(std::move(client));

@@ -3,6 +3,7 @@
 // serves every worker of the program; close() at exit makes every later connect fail at once,
 // while connections already open go on until their owners close them. Any thread.
 
+#include "search/FtpClient.h"
 #include "search/FtpConnector.h"
 #include "search/SearchOptions.h"
 
@@ -12,7 +13,14 @@ namespace zozevor {
 
 class FtpClientConnector : public FtpConnector {
 public:
-    explicit FtpClientConnector(FtpTimeouts timeouts = {});
+    // tls: the TLS settings to use (tests give their own CA); none: the system's CA store.
+    explicit FtpClientConnector(FtpTimeouts timeouts = {},
+                                std::shared_ptr<const TlsContext> tls = nullptr);
+
+    // Asked about a certificate that neither verifies nor is trusted by fingerprint (the
+    // connection's or the trust file's); without a judge such a server is refused. Set before
+    // the first connect; called on the connecting thread.
+    void setCertificateJudge(CertificateJudge judge) { m_judge = std::move(judge); }
 
     Result<std::unique_ptr<FtpClientConnection>> connect(const ConnectParams& params,
                                                          const CancelToken& cancel) override;
@@ -22,6 +30,8 @@ public:
 
 private:
     FtpTimeouts m_timeouts;
+    std::shared_ptr<const TlsContext> m_tls;
+    CertificateJudge m_judge;
     std::atomic<bool> m_open{true};
 };
 

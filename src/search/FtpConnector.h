@@ -5,11 +5,13 @@
 #include "common/Result.h"
 #include "search/CancelToken.h"
 #include "search/FtpConnection.h"
+#include "serverlist/ServerAddress.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace zozevor {
 
@@ -19,6 +21,10 @@ struct ConnectParams {
     std::string user; // empty user and password: anonymous
     std::string password;
     bool passive = true;
+    TlsMode tls = TlsMode::Auto;
+    // Certificates accepted although they do not verify, "sha256:" and 64 lowercase hex digits,
+    // besides those of the user's trust file.
+    std::vector<std::string> trustedFingerprints;
 };
 
 // Progress of a download: bytes so far and the size when the server told it (else 0).
@@ -30,6 +36,8 @@ public:
     // Retrieves remotePath in binary mode into the local file localPath (created or truncated).
     virtual Status retrieveFile(const std::string& remotePath, const std::string& localPath,
                                 const TransferProgress& progress) = 0;
+    // The TLS version the connection is protected by ("TLSv1.3"), or empty when it is plain.
+    virtual std::string tlsProtocol() const { return {}; }
 };
 
 class FtpConnector {

@@ -25,7 +25,7 @@ bool ClosesReply(std::string_view line, int code) {
 
 FtpControlChannel::FtpControlChannel(SocketFd socket, const FtpTimeouts& timeouts,
                                      const CancelToken& cancel)
-    : m_socket(std::move(socket)), m_timeouts(timeouts), m_cancel(cancel) {}
+    : m_stream(std::move(socket)), m_timeouts(timeouts), m_cancel(cancel) {}
 
 Error FtpControlChannel::fail(Error error) {
     m_broken = true;
@@ -49,16 +49,16 @@ Status FtpControlChannel::send(std::span<const FtpCommand> commands) {
         }
         lines += "\r\n";
     }
-    if (m_broken || !m_socket.valid())
+    if (m_broken || !m_stream.valid())
         return Error::network();
-    if (Status sent = SendAll(fd(), lines, DeadlineAfter(m_timeouts.reply), m_cancel); !sent)
+    if (Status sent = m_stream.sendAll(lines, DeadlineAfter(m_timeouts.reply), m_cancel); !sent)
         return fail(sent.error());
     return Status::success();
 }
 
 Status FtpControlChannel::receiveMore(Deadline deadline) {
     char buffer[receiveChunk];
-    Result<std::size_t> received = ReceiveSome(fd(), buffer, sizeof buffer, deadline, m_cancel);
+    Result<std::size_t> received = m_stream.receiveSome(buffer, sizeof buffer, deadline, m_cancel);
     if (!received)
         return fail(received.error());
     if (*received == 0)
@@ -68,7 +68,7 @@ Status FtpControlChannel::receiveMore(Deadline deadline) {
 }
 
 Status FtpControlChannel::readLine(std::string& line, bool& cut, Deadline deadline) {
-    if (m_broken || !m_socket.valid())
+    if (m_broken || !m_stream.valid())
         return Error::network();
     if (m_cancel.cancelled())
         return fail(Error::cancelled());
@@ -82,9 +82,9 @@ Status FtpControlChannel::readLine(std::string& line, bool& cut, Deadline deadli
 }
 
 Result<bool> FtpControlChannel::inputWaiting(Deadline deadline) {
-    if (m_broken || !m_socket.valid())
+    if (m_broken || !m_stream.valid())
         return Error::network();
-    if (m_lines.hasInput())
+    if (hasBufferedInput())
         return true;
     if (m_cancel.cancelled())
         return Error::cancelled();
@@ -161,13 +161,13 @@ Status FtpControlChannel::settle() {
 }
 
 void FtpControlChannel::quitAndClose(std::chrono::milliseconds wait) {
-    if (!m_socket.valid())
+    if (!m_stream.valid())
         return;
     if (!m_broken && !m_cancel.cancelled()) {
         // Whatever was still pending is not worth waiting for: QUIT goes out at once and the
         // first complete reply or the server's close ends the wait.
         const Deadline deadline = DeadlineAfter(wait);
-        if (SendAll(fd(), "QUIT\r\n", deadline, m_cancel)) {
+        if (m_stream.sendAll("QUIT\r\n", deadline, m_cancel)) {
             for (;;) {
                 Result<FtpReply> reply = readReply(deadline);
                 if (!reply || reply->code == 221 || !reply->preliminary())
@@ -175,10 +175,44 @@ void FtpControlChannel::quitAndClose(std::chrono::milliseconds wait) {
             }
         }
     } else {
-        SendWithoutWaiting(fd(), "QUIT\r\n");
+        m_stream.sendWithoutWaiting("QUIT\r\n");
     }
-    m_socket.reset();
+    m_stream.close();
     m_broken = true;
+}
+
+void FtpControlChannel::closeSilently() {
+    m_stream.reset();
+    m_broken = true;
+}
+
+Result<TlsPeer> FtpControlChannel::startTls(std::shared_ptr<const TlsContext> context,
+                                            std::string hostName) {
+    if (m_broken || !m_stream.valid())
+        return Error::network();
+    if (m_lines.hasInput())
+        return fail(Error::protocol().describedAs(
+            "TLS: the server sent more than its answer before the handshake"));
+    m_tlsContext = context;
+    m_tlsHost = hostName;
+    Result<TlsPeer> peer = m_stream.startTls(std::move(context), hostName, {},
+                                             DeadlineAfter(m_timeouts.reply), m_cancel);
+    if (!peer)
+        return fail(peer.error());
+    return peer;
+}
+
+Status FtpControlChannel::secureData(ByteStream& data, Deadline deadline) {
+    TlsSession session = m_dataSession ? std::move(m_dataSession) : m_stream.session();
+    m_dataSession.reset();
+    Result<TlsPeer> peer =
+        data.startTls(m_tlsContext, m_tlsHost, std::move(session), deadline, m_cancel);
+    if (!peer)
+        return peer.error();
+    // Whoever answers on the data port must be the server we judged on the control connection.
+    if (peer->certificate.fingerprint != m_dataFingerprint)
+        return Error::failed("TLS: the data connection showed another certificate");
+    return Status::success();
 }
 
 } // namespace zozevor

@@ -6,6 +6,7 @@
 // One thread at a time.
 
 #include "common/Result.h"
+#include "search/ByteStream.h"
 #include "search/CancelToken.h"
 #include "search/FtpLimits.h"
 #include "search/FtpReplies.h"
@@ -28,7 +29,7 @@ class FtpControlChannel {
 public:
     FtpControlChannel(SocketFd socket, const FtpTimeouts& timeouts, const CancelToken& cancel);
 
-    int fd() const { return m_socket.get(); }
+    int fd() const { return m_stream.fd(); }
     const FtpTimeouts& timeouts() const { return m_timeouts; }
     const CancelToken& cancelToken() const { return m_cancel; }
 
@@ -47,7 +48,7 @@ public:
     // the connection can neither delay a stop nor stretch a deadline.
     Status readLine(std::string& line, bool& cut, Deadline deadline);
     // Input already received and not yet read: poll() on fd() would not show it.
-    bool hasBufferedInput() const { return m_lines.hasInput(); }
+    bool hasBufferedInput() const { return m_lines.hasInput() || m_stream.hasBuffered(); }
     // Whether the server has sent anything not yet read, waiting for it until deadline (by
     // default not at all).
     Result<bool> inputWaiting(Deadline deadline = Clock::now());
@@ -60,17 +61,45 @@ public:
     // is its own. Called by command() and before every data transfer.
     Status settle();
 
+    // The TLS handshake on this connection (after AUTH TLS's 234, or before the greeting).
+    // hostName is what the certificate must name. Bytes the server sent in the clear after
+    // the reply that preceded the handshake would pass as protected: they fail it instead.
+    Result<TlsPeer> startTls(std::shared_ptr<const TlsContext> context, std::string hostName);
+    bool isTls() const { return m_stream.isTls(); }
+    // From PROT P on, data connections are TLS too.
+    void protectData(std::string certificateFingerprint) {
+        m_dataFingerprint = std::move(certificateFingerprint);
+        m_protectData = true;
+    }
+    bool protectsData() const { return m_protectData; }
+    // The handshake of a data connection of this control connection, resuming its session.
+    // Refused unless the data connection shows the control connection's certificate.
+    Status secureData(ByteStream& data, Deadline deadline);
+    // The newest session a data connection received, offered by the next one: servers may
+    // take a TLS 1.3 ticket only once, so the control connection's first is soon used up.
+    void keepDataSession(TlsSession session) {
+        if (session)
+            m_dataSession = std::move(session);
+    }
+
     void markBroken() { m_broken = true; }
     bool broken() const { return m_broken; }
 
     // Says QUIT and waits briefly for the answer (not at all when cancelled), then closes.
     void quitAndClose(std::chrono::milliseconds wait);
+    // Closes at once, sending nothing more: for a server that is not trusted.
+    void closeSilently();
 
 private:
     Status receiveMore(Deadline deadline);
     Error fail(Error error);
 
-    SocketFd m_socket;
+    ByteStream m_stream;
+    std::shared_ptr<const TlsContext> m_tlsContext;
+    std::string m_tlsHost;
+    std::string m_dataFingerprint;
+    TlsSession m_dataSession;
+    bool m_protectData = false;
     FtpTimeouts m_timeouts;
     const CancelToken& m_cancel;
     LineSplitter m_lines{kMaxLineLength, LineSplitter::Ends::CrLfOnly};

@@ -116,7 +116,12 @@ Status FtpTransfer::start(SocketFd data, bool passive, const SocketAddress& peer
             }
         }
     }
-    m_data = std::move(data);
+    ByteStream stream(std::move(data));
+    if (m_control->protectsData()) {
+        if (Status secured = m_control->secureData(stream, DeadlineAfter(timeouts.reply)); !secured)
+            return fail(secured.error());
+    }
+    m_data = std::move(stream);
     return Status::success();
 }
 
@@ -133,12 +138,15 @@ Result<std::size_t> FtpTransfer::read(char* buffer, std::size_t size) {
             return Error::cancelled();
         if (!m_data.valid())
             return std::size_t{0};
+        // Decrypted data waiting in the stream would not wake a poll of its socket.
+        if (m_data.hasBuffered())
+            return m_data.receiveSome(buffer, size, idle, cancel);
         if (!m_closing && m_control->hasBufferedInput()) {
             if (Status taken = takeReply(DeadlineAfter(m_control->timeouts().reply)); !taken)
                 return taken.error();
             continue;
         }
-        pollfd fds[2] = {{m_data.get(), POLLIN, 0}, {m_control->fd(), POLLIN, 0}};
+        pollfd fds[2] = {{m_data.fd(), POLLIN, 0}, {m_control->fd(), POLLIN, 0}};
         const std::size_t count = m_closing ? 1 : 2;
         const WaitOutcome outcome = WaitForEvents({fds, count}, deadline, cancel);
         if (outcome == WaitOutcome::Timeout && m_closing && m_closing->completion())
@@ -152,12 +160,13 @@ Result<std::size_t> FtpTransfer::read(char* buffer, std::size_t size) {
         if (fds[0].revents == 0)
             continue;
         // A 226 may come before the last data: the data is still read to its end.
-        return ReceiveSome(m_data.get(), buffer, size, idle, cancel);
+        return m_data.receiveSome(buffer, size, idle, cancel);
     }
 }
 
 Status FtpTransfer::finish() {
-    m_data.reset();
+    m_control->keepDataSession(m_data.session());
+    m_data.close();
     m_done = true;
     const Deadline deadline = DeadlineAfter(m_control->timeouts().reply);
     while (!m_closing) {
@@ -170,6 +179,8 @@ Status FtpTransfer::finish() {
 }
 
 void FtpTransfer::abandon() {
+    if (m_control != nullptr)
+        m_control->keepDataSession(m_data.session());
     m_data.reset();
     if (m_done)
         return;

@@ -6,6 +6,7 @@
 // One thread at a time, like the connection it belongs to.
 
 #include "common/Result.h"
+#include "search/ByteStream.h"
 #include "search/FtpControlChannel.h"
 #include "search/Socket.h"
 
@@ -27,7 +28,9 @@ public:
     // The server's answer to the command: waits until it said the transfer starts (1xx, or
     // already its closing 2xx) and the data connection is there. passive: data is a socket
     // whose connect is under way; active: a socket listening for the server, which is taken
-    // only from peer. Refused with the reply when the server will not transfer.
+    // only from peer. Refused with the reply when the server will not transfer. When the
+    // control connection protects data, the data connection's handshake starts only now that
+    // both are there: servers drop one that starts before they answered the command.
     Status start(SocketFd data, bool passive, const SocketAddress& peer);
 
     // Up to size bytes of data; 0 at its end. Replies that come meanwhile are taken: an error
@@ -51,7 +54,7 @@ private:
     Status takeReply(Deadline deadline);
 
     FtpControlChannel* m_control;
-    SocketFd m_data;
+    ByteStream m_data;
     std::optional<FtpReply> m_closing;
     bool m_done = false;
 };

@@ -16,6 +16,13 @@ inline std::string cantConnect(std::string_view serverText) {
 inline std::string loginOk(std::string_view serverText) {
     return "Login OK! Searching on " + std::string(serverText) + "...";
 }
+// protocol as OpenSSL names it ("TLSv1.3"), said as "TLS 1.3".
+inline std::string searchingOverTls(std::string_view serverText, std::string_view protocol) {
+    std::string version(protocol);
+    if (version.starts_with("TLSv"))
+        version = "TLS " + version.substr(4);
+    return "Searching on " + std::string(serverText) + " over " + version + ".";
+}
 inline std::string finishedOnServer(std::string_view serverText) {
     return "Search finished on server " + std::string(serverText) + "!";
 }

@@ -2,9 +2,14 @@
 // How searches and downloads connect and how far a walk goes: declared once here, and held as
 // they are by the engine, the window and the command line.
 
+#include "serverlist/Netrc.h"
+#include "serverlist/ServerAddress.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace zozevor {
 
@@ -26,7 +31,12 @@ struct WalkLimits {
 };
 
 struct SearchOptions {
-    std::uint16_t port = 21;
+    std::uint16_t port = 21;     // for entries that name no port
+    TlsMode tls = TlsMode::Auto; // for entries that name no scheme
+    // Certificates accepted although they do not verify ("sha256:" and 64 lowercase hex).
+    std::vector<std::string> trustedFingerprints;
+    // Credentials for entries that give none.
+    std::vector<NetrcEntry> netrc;
     FtpTimeouts timeouts;
     WalkLimits walk;
     std::chrono::milliseconds startPause{100}; // between the starts of a run's workers

@@ -2,9 +2,11 @@
 
 #include "search/DirectoryWalk.h"
 #include "search/Messages.h"
+#include "serverlist/ServerAddress.h"
 #include "serverlist/ServerEntry.h"
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace zozevor {
@@ -79,25 +81,61 @@ ServerOutcome ServerWorker::run() {
     return outcome;
 }
 
+// Whether the entry reads the same as in the days of [user:password@]host[/start-directory]
+// only: such entries keep naming their server exactly as they always did.
+static bool IsOldForm(const ServerAddress& address, const ServerEntryParts& parts) {
+    return address.tls == TlsMode::Auto && address.port == 0 && address.host == parts.host &&
+           address.user == parts.user && address.password == parts.password &&
+           address.startDirectory == parts.startDirectory;
+}
+
+// Credentials from the netrc for an entry that gives none (or a user without a password).
+static void AddNetrcCredentials(ServerAddress& address, const std::vector<NetrcEntry>& netrc) {
+    if (address.hasPassword || netrc.empty())
+        return;
+    const std::optional<NetrcEntry> found = FindNetrcEntry(netrc, address.host, address.user);
+    if (!found)
+        return;
+    if (address.user.empty() && found->login)
+        address.user = *found->login;
+    if (found->password && !address.user.empty())
+        address.password = *found->password;
+}
+
 ServerOutcome ServerWorker::search() {
     const ServerEntryParts parts = SplitServerEntry(m_entry);
-    const std::string& server = parts.serverText;
+    Result<ServerAddress> parsed = ParseServerAddress(m_entry);
+    const bool oldForm = parsed && IsOldForm(*parsed, parts);
+    const std::string server = oldForm  ? parts.serverText
+                               : parsed ? ServerDisplayText(*parsed)
+                                        : HidePassword(parts.serverText);
     auto setState = [this](ServerProgress::State state) {
         if (m_place.progress != nullptr)
             m_place.progress->state.store(state, std::memory_order_release);
     };
     setState(ServerProgress::State::Connecting);
-    say(server, messages::connecting(m_entry));
+    say(server, messages::connecting(oldForm ? m_entry : HidePassword(m_entry)));
     auto stopped = [&] {
         say(server, messages::abortedOnServer(server));
         return ServerOutcome::Stopped;
     };
+    if (!parsed) {
+        say(server, parsed.error().text());
+        say(server, messages::cantConnect(server));
+        return ServerOutcome::CouldNotConnect;
+    }
+    ServerAddress& address = *parsed;
+    AddNetrcCredentials(address, m_options.netrc);
 
     ConnectParams params;
-    params.host = parts.host;
-    params.port = m_options.port;
-    params.user = parts.user;
-    params.password = parts.password;
+    params.host = address.host;
+    params.port = address.port != 0                  ? address.port
+                  : address.tls == TlsMode::Implicit ? kImplicitTlsPort
+                                                     : m_options.port;
+    params.user = address.user;
+    params.password = address.password;
+    params.tls = address.tls == TlsMode::Auto ? m_options.tls : address.tls;
+    params.trustedFingerprints = m_options.trustedFingerprints;
     // Read now: a later change of the option reaches only later connections.
     params.passive = m_passiveMode.load();
 
@@ -106,6 +144,10 @@ ServerOutcome ServerWorker::search() {
         const Error& error = connected.error();
         if (error.code() == Error::Code::Cancelled || m_cancel.cancelled())
             return stopped();
+        // Why TLS stopped the connection (an untrusted certificate with its fingerprint, a
+        // server without TLS where it is required) is worth more than the outcome alone.
+        if (error.description().starts_with("TLS: "))
+            say(server, error.description());
         if (error.code() == Error::Code::Refused) {
             say(server, error.serverReply(), true);
             return ServerOutcome::LoginRefused;
@@ -121,28 +163,31 @@ ServerOutcome ServerWorker::search() {
 
     // A start folder that cannot be entered ends the search of this server: walking the
     // log-in folder instead would give rows from a tree the user did not ask for.
-    if (!parts.startDirectory.empty()) {
-        if (Status changed = connection.changeDirectory(parts.startDirectory); !changed) {
+    const std::string& startDirectory = address.startDirectory;
+    if (!startDirectory.empty()) {
+        if (Status changed = connection.changeDirectory(startDirectory); !changed) {
             const Error::Code code = changed.error().code();
             if (code == Error::Code::Cancelled || m_cancel.cancelled())
                 return stopped();
             if (code == Error::Code::Refused || code == Error::Code::Invalid) {
-                say(server, messages::startFolderMissing(server, parts.startDirectory));
+                say(server, messages::startFolderMissing(server, startDirectory));
                 return ServerOutcome::StartFolderMissing;
             }
-            say(server, messages::connectionLost(server, "while opening " + parts.startDirectory));
+            say(server, messages::connectionLost(server, "while opening " + startDirectory));
             return ServerOutcome::ConnectionLost;
         }
     }
 
     setState(ServerProgress::State::Searching);
     say(server, messages::loginOk(server));
+    if (const std::string protocol = connection.tlsProtocol(); !protocol.empty())
+        say(server, messages::searchingOverTls(server, protocol));
     std::unique_ptr<KeptListings::Recorder> recorder;
     if (m_keptListings != nullptr)
         recorder = m_keptListings->startRecording(m_entry, server);
     RunWalkSink walkSink(m_sink, m_place, server, recorder.get(), m_keptListings);
     const WalkOutcome walked = WalkStartDirectory(connection, server, m_pattern, m_cancel, walkSink,
-                                                  m_options.walk, parts.startDirectory);
+                                                  m_options.walk, startDirectory);
     connection.close();
     connected.value().reset();
 

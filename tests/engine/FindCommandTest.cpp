@@ -4,6 +4,7 @@
 #include "fixtures/FtpServers.h"
 #include "results/FileCategory.h"
 #include "results/SizeText.h"
+#include "search/TrustFile.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -734,7 +735,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "--connect-timeout needs a number of seconds"},
         UsageCase{
             "list_file_missing", {"--list", "/nonexistent/servers.fsl"}, "Can't open file!", false},
-        UsageCase{"list_file_is_a_folder", {"--list", "/", "h"}, "Can't open file!", false}),
+        UsageCase{"list_file_is_a_folder", {"--list", "/", "h"}, "Can't open file!", false},
+        UsageCase{"unknown_tls_mode", {"--tls", "implicit", "h"}, "--tls takes"},
+        UsageCase{"trust_not_a_fingerprint", {"--trust", "sha256:12", "h"}, "--trust"},
+        UsageCase{"trust_missing", {"h", "--trust"}, "--trust needs a fingerprint"},
+        UsageCase{"netrc_file_missing",
+                  {"--netrc-file", "/nonexistent/netrc", "h"},
+                  "Can't read /nonexistent/netrc",
+                  false},
+        UsageCase{"unknown_scheme", {"gopher://u:secret@h"}, "gopher://u@h: \"gopher://\""},
+        UsageCase{"port_out_of_range_in_entry", {"h:65536"}, "h:65536: "}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return info.param.name; });
 
 TEST(FindUsageLimits, ListFileEntriesCountTowardsTheTen) {
@@ -1239,6 +1249,139 @@ INSTANTIATE_TEST_SUITE_P(
                     -1,
                     "Search finished on server 127.0.0.1!"}),
     [](const ::testing::TestParamInfo<TimeoutCase>& info) { return info.param.name; });
+// --- TLS, ports in entries, netrc ------------------------------------------------------------
+
+// A folder of its own for the trust file and the netrc of the runs of one test.
+class UserFolders {
+public:
+    UserFolders() {
+        ::setenv("XDG_CONFIG_HOME", (m_dir.path() / "config").c_str(), 1);
+        ::setenv("HOME", m_dir.path().c_str(), 1);
+    }
+    const fs::path& home() const { return m_dir.path(); }
+
+private:
+    testing::TempDir m_dir;
+};
+
+std::string Port(const testing::FtpServer& server) {
+    return std::to_string(server.port());
+}
+
+TEST(FindOverTls, FindsExactlyWhatPlainFtpFindsAndSaysTheProtocol) {
+    UserFolders folders;
+    testing::PyftpdlibOptions options;
+    options.tls.enabled = true;
+    auto secure = testing::StartPyftpdlib(testing::SharedStandardTree(), options);
+    auto plain = testing::StartPyftpdlib(testing::SharedStandardTree());
+    ASSERT_NE(secure, nullptr);
+    ASSERT_NE(plain, nullptr);
+    const std::string secureText = "127.0.0.1:" + Port(*secure);
+    const FindRun overTls = RunFind({"--pattern", "*.txt", "--sort", "files", "--trust",
+                                     secure->fingerprint(), "ftpes://127.0.0.1:" + Port(*secure)});
+    const FindRun overPlain = RunFind({"--pattern", "*.txt", "--sort", "files", "--tls", "off",
+                                       "--port", Port(*plain), "127.0.0.1"});
+    ASSERT_EQ(overTls.exitCode, 0) << overTls.err;
+    ASSERT_EQ(overPlain.exitCode, 0) << overPlain.err;
+    std::vector<std::string> expected;
+    for (const std::string& row : overPlain.rows())
+        expected.push_back(secureText + row.substr(std::string("127.0.0.1").size()));
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(overTls.rows(), expected);
+    const std::vector<std::string> lines = overTls.messages();
+    const auto login =
+        std::find(lines.begin(), lines.end(), "Login OK! Searching on " + secureText + "...");
+    ASSERT_NE(login, lines.end()) << overTls.err;
+    ASSERT_NE(login + 1, lines.end());
+    EXPECT_EQ(*(login + 1), "Searching on " + secureText + " over TLS 1.3.");
+    EXPECT_THAT(overPlain.err, ::testing::Not(HasSubstr(" over TLS")));
+}
+
+TEST(FindOverTls, RefusesAnUntrustedCertificateAndNamesItsFingerprint) {
+    UserFolders folders;
+    testing::PyftpdlibOptions options;
+    options.tls.enabled = true;
+    auto server = testing::StartPyftpdlib(testing::SharedStandardTree(), options);
+    ASSERT_NE(server, nullptr);
+    const std::string entry = "ftpes://127.0.0.1:" + Port(*server);
+    const FindRun untrusted = RunFind({"--pattern", "*", entry});
+    EXPECT_EQ(untrusted.exitCode, 1);
+    EXPECT_TRUE(untrusted.out.empty());
+    EXPECT_THAT(untrusted.err, HasSubstr("fingerprint " + server->fingerprint()));
+    EXPECT_THAT(untrusted.err, HasSubstr("Can't connect to 127.0.0.1:" + Port(*server) + "!"));
+
+    const FindRun wrong =
+        RunFind({"--pattern", "*", "--trust", "sha256:" + std::string(64, '0'), entry});
+    EXPECT_EQ(wrong.exitCode, 1);
+    EXPECT_THAT(wrong.err, HasSubstr("fingerprint " + server->fingerprint()));
+
+    // As people copy it from other tools: upper case, with colons.
+    std::string copied;
+    for (std::size_t i = std::string("sha256:").size(); i < server->fingerprint().size(); i += 2)
+        copied += (copied.empty() ? "" : ":") + server->fingerprint().substr(i, 2);
+    std::transform(copied.begin(), copied.end(), copied.begin(), ::toupper);
+    const FindRun trusted = RunFind({"--pattern", "*.txt", "--trust", copied, entry});
+    EXPECT_EQ(trusted.exitCode, 0) << trusted.err;
+    EXPECT_FALSE(trusted.rows().empty());
+
+    // The trust file serves every later run.
+    Result<std::string> trustFile = TrustFilePath();
+    ASSERT_TRUE(trustFile.ok());
+    ASSERT_TRUE(AddTrustedFingerprint(*trustFile, server->fingerprint()).ok());
+    const FindRun fromFile = RunFind({"--pattern", "*.txt", entry});
+    EXPECT_EQ(fromFile.exitCode, 0) << fromFile.err;
+    EXPECT_EQ(fromFile.rows(), trusted.rows());
+}
+
+TEST(FindOverTls, RequiredTlsRefusesAServerWithoutItBeforeAnyPassword) {
+    testing::TempDir logDir;
+    testing::PyftpdlibOptions options;
+    options.user = "joe";
+    options.password = "pw";
+    options.commandLog = logDir.path() / "commands.log";
+    auto server = testing::StartPyftpdlib(testing::SharedStandardTree(), options);
+    ASSERT_NE(server, nullptr);
+    const FindRun run = RunFind(
+        {"--tls", "required", "--port", Port(*server), "--pattern", "*", "joe:pw@127.0.0.1"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_THAT(run.err, HasSubstr("TLS is required"));
+    server.reset();
+    std::ifstream log(options.commandLog);
+    std::vector<std::string> commands;
+    for (std::string line; std::getline(log, line);)
+        commands.push_back(line);
+    // QUIT may follow; no USER, no PASS.
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.front(), "AUTH TLS");
+    for (const std::string& command : commands)
+        EXPECT_TRUE(command == "AUTH TLS" || command == "QUIT") << command;
+}
+
+TEST(FindNetrc, GivesCredentialsToEntriesWithoutThem) {
+    UserFolders folders;
+    testing::PyftpdlibOptions options;
+    options.anonymous = false;
+    options.user = "joe";
+    options.password = "with space";
+    auto server = testing::StartPyftpdlib(testing::SharedStandardTree(), options);
+    ASSERT_NE(server, nullptr);
+    const fs::path netrc = folders.home() / "credentials";
+    std::ofstream(netrc) << "machine elsewhere login x password y\n"
+                            "machine 127.0.0.1 login joe password \"with space\"\n";
+    const std::string entry = "127.0.0.1:" + Port(*server);
+    const FindRun given = RunFind({"--pattern", "*.txt", "--netrc-file", netrc.string(), entry});
+    EXPECT_EQ(given.exitCode, 0) << given.err;
+    EXPECT_FALSE(given.rows().empty());
+    EXPECT_THAT(given.err, HasSubstr("Login OK! Searching on " + entry + "..."));
+
+    // ~/.netrc when no file is named; without it the anonymous log-in is refused.
+    const FindRun withoutNetrc = RunFind({"--pattern", "*.txt", entry});
+    EXPECT_EQ(withoutNetrc.exitCode, 1);
+    fs::copy_file(netrc, folders.home() / ".netrc");
+    const FindRun fromHome = RunFind({"--pattern", "*.txt", entry});
+    EXPECT_EQ(fromHome.exitCode, 0) << fromHome.err;
+    EXPECT_EQ(fromHome.rows(), given.rows());
+}
 
 } // namespace
 } // namespace zozevor

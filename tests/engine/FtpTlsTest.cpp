@@ -1,0 +1,369 @@
+// Our FTP client over TLS against real servers with a certificate made at test time: pyftpdlib
+// (explicit TLS, TLS 1.2 and 1.3) and vsftpd (explicit and implicit, session reuse required),
+// with exact listings and downloads; and what happens to a certificate that does not verify,
+// to trust given by fingerprint, trust file or front end, and to a server without TLS.
+
+#include "fixtures/FtpServers.h"
+#include "search/FtpClientConnector.h"
+#include "search/TrustFile.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace zozevor {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::UnorderedElementsAreArray;
+
+struct Seen {
+    std::string name;
+    bool directory = false;
+    std::uint64_t size = 0;
+    bool operator==(const Seen&) const = default;
+};
+
+void PrintTo(const Seen& seen, std::ostream* os) {
+    *os << (seen.directory ? "dir \"" : "file \"") << seen.name << "\" " << seen.size;
+}
+
+Result<std::vector<Seen>> List(FtpConnection& connection, const std::string& path) {
+    Result<std::unique_ptr<FtpListing>> listing = connection.openListing(path);
+    if (!listing)
+        return listing.error();
+    std::vector<Seen> seen;
+    for (ListingEntry entry; (*listing)->next(entry);)
+        seen.push_back(Seen{entry.name, entry.isDirectory, entry.isDirectory ? 0 : entry.size});
+    (*listing)->close();
+    return seen;
+}
+
+// What a server lists for folder ("" for the root) of the standard tree.
+std::vector<Seen> Expected(const std::string& folder, bool dotFiles) {
+    std::vector<Seen> entries;
+    std::set<std::string> folders;
+    const std::string prefix = folder.empty() ? std::string() : folder + "/";
+    for (const testing::TreeFile& file : testing::StandardTree()) {
+        if (!file.path.starts_with(prefix) || file.path.size() == prefix.size())
+            continue;
+        const std::string rest = file.path.substr(prefix.size());
+        const std::size_t slash = rest.find('/');
+        const std::string name = rest.substr(0, slash);
+        if (!dotFiles && name.front() == '.')
+            continue;
+        if (slash == std::string::npos)
+            entries.push_back(Seen{name, false, file.size});
+        else if (folders.insert(name).second)
+            entries.push_back(Seen{name, true, 0});
+    }
+    return entries;
+}
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> ReadLines(const fs::path& path) {
+    std::vector<std::string> lines;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+FtpTimeouts Timeouts() {
+    const std::chrono::milliseconds each{10000};
+    return FtpTimeouts{each, each, each};
+}
+
+// The trust file of this test process lives in a folder of its own.
+class TrustFileHome {
+public:
+    TrustFileHome() { ::setenv("XDG_CONFIG_HOME", m_dir.path().c_str(), 1); }
+    ~TrustFileHome() { ::unsetenv("XDG_CONFIG_HOME"); }
+
+private:
+    testing::TempDir m_dir;
+};
+
+// --- exact listings and downloads over TLS ---------------------------------------------------
+
+enum class Kind { Pyftpdlib, VsftpdExplicit, VsftpdImplicit };
+
+struct TlsServerCase {
+    const char* name;
+    Kind kind;
+    bool passive;
+    bool mlsd;    // pyftpdlib: MLSD, else LIST and then STAT inside the control connection
+    bool account; // pyftpdlib: a named account with a password instead of anonymous
+    bool tls12;   // pyftpdlib: at most TLS 1.2
+};
+
+void PrintTo(const TlsServerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class TlsOnRealServers : public ::testing::TestWithParam<TlsServerCase> {};
+
+TEST_P(TlsOnRealServers, ListAndDownloadExactlyAsOverPlainFtp) {
+    const TlsServerCase& c = GetParam();
+    const bool vsftpd = c.kind != Kind::Pyftpdlib;
+    if (vsftpd && ::geteuid() != 0 && !fs::exists("/usr/bin/newuidmap"))
+        GTEST_SKIP() << "vsftpd as a normal user needs uidmap";
+    TrustFileHome home;
+    std::unique_ptr<testing::FtpServer> server;
+    if (vsftpd) {
+        server = testing::StartVsftpd(testing::SharedStandardTree(),
+                                      {true, c.kind == Kind::VsftpdImplicit, false});
+    } else {
+        testing::PyftpdlibOptions options;
+        options.tls = {true, false, c.tls12};
+        options.mlsd = c.mlsd;
+        if (c.account) {
+            options.anonymous = false;
+            options.user = "joe";
+            options.password = "s3cret:@/";
+        }
+        server = testing::StartPyftpdlib(testing::SharedStandardTree(), options);
+    }
+    ASSERT_NE(server, nullptr);
+
+    FtpClientConnector connector(Timeouts());
+    ConnectParams params;
+    params.host = server->host();
+    params.port = server->port();
+    params.passive = c.passive;
+    params.tls = c.kind == Kind::VsftpdImplicit ? TlsMode::Implicit : TlsMode::RequireExplicit;
+    params.trustedFingerprints = {server->fingerprint()};
+    if (c.account) {
+        params.user = "joe";
+        params.password = "s3cret:@/";
+    }
+    CancelToken cancel;
+    auto connection = connector.connect(params, cancel);
+    ASSERT_TRUE(connection.ok()) << connection.error().text() << " "
+                                 << connection.error().description();
+    EXPECT_EQ((*connection)->tlsProtocol(), c.tls12 ? "TLSv1.2" : "TLSv1.3");
+
+    // vsftpd hides dot-files from LIST; pyftpdlib shows them.
+    for (const std::string folder : {"", "pub", "pub/src", "docs/a b", "empty"}) {
+        Result<std::vector<Seen>> listed = List(**connection, folder.empty() ? "/" : "/" + folder);
+        ASSERT_TRUE(listed.ok()) << folder << ": " << listed.error().text();
+        EXPECT_THAT(*listed, UnorderedElementsAreArray(Expected(folder, !vsftpd))) << folder;
+    }
+    testing::TempDir local;
+    for (const std::string file : {"pub/src/main.c", "more/a.tar.gz", "bin/run.sh"}) {
+        const fs::path target = local.path() / "download";
+        ASSERT_TRUE((*connection)->retrieveFile("/" + file, target, {}).ok()) << file;
+        EXPECT_EQ(ReadFile(target), ReadFile(testing::SharedStandardTree() / file)) << file;
+    }
+    (*connection)->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Servers, TlsOnRealServers,
+    ::testing::Values(
+        TlsServerCase{"pyftpdlib_mlsd_passive", Kind::Pyftpdlib, true, true, false, false},
+        TlsServerCase{"pyftpdlib_mlsd_active", Kind::Pyftpdlib, false, true, false, false},
+        TlsServerCase{"pyftpdlib_stat_passive", Kind::Pyftpdlib, true, false, false, false},
+        TlsServerCase{"pyftpdlib_account_tls12", Kind::Pyftpdlib, true, true, true, true},
+        TlsServerCase{"pyftpdlib_stat_active_tls12", Kind::Pyftpdlib, false, false, false, true},
+        TlsServerCase{"vsftpd_explicit_passive", Kind::VsftpdExplicit, true, false, false, false},
+        TlsServerCase{"vsftpd_explicit_active", Kind::VsftpdExplicit, false, false, false, false},
+        TlsServerCase{"vsftpd_implicit_passive", Kind::VsftpdImplicit, true, false, false, false},
+        TlsServerCase{"vsftpd_implicit_active", Kind::VsftpdImplicit, false, false, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- whom to trust ---------------------------------------------------------------------------
+
+enum class Trust {
+    Nothing,
+    GivenRight,
+    GivenWrong,
+    TrustFile,
+    TrustFileWrong,
+    CaFile,
+    JudgeYes,
+    JudgeNo
+};
+
+struct TrustCase {
+    const char* name;
+    Trust trust;
+    bool connects;
+};
+
+class CertificateTrust : public ::testing::TestWithParam<TrustCase> {};
+
+TEST_P(CertificateTrust, DecidesWhetherTheLogInGoesOn) {
+    const TrustCase& c = GetParam();
+    TrustFileHome home;
+    testing::TempDir logDir;
+    testing::PyftpdlibOptions options;
+    options.tls.enabled = true;
+    options.commandLog = logDir.path() / "commands.log";
+    std::unique_ptr<testing::FtpServer> server =
+        testing::StartPyftpdlib(testing::SharedStandardTree(), options);
+    ASSERT_NE(server, nullptr);
+    const std::string wrong = "sha256:" + std::string(64, 'a');
+
+    std::shared_ptr<const TlsContext> context;
+    if (c.trust == Trust::CaFile) {
+        auto created = TlsContext::create({server->certificateFile().string()});
+        ASSERT_TRUE(created.ok());
+        context = *created;
+    }
+    FtpClientConnector connector(Timeouts(), context);
+    std::vector<std::string> judged;
+    if (c.trust == Trust::JudgeYes || c.trust == Trust::JudgeNo) {
+        connector.setCertificateJudge([&](const std::string& host, const TlsPeer& peer) {
+            judged.push_back(host + " " + peer.certificate.fingerprint);
+            return c.trust == Trust::JudgeYes;
+        });
+    }
+    if (c.trust == Trust::TrustFile || c.trust == Trust::TrustFileWrong) {
+        Result<std::string> path = TrustFilePath();
+        ASSERT_TRUE(path.ok());
+        ASSERT_TRUE(AddTrustedFingerprint(*path, c.trust == Trust::TrustFile ? server->fingerprint()
+                                                                             : wrong)
+                        .ok());
+    }
+    ConnectParams params;
+    params.host = server->host();
+    params.port = server->port();
+    params.tls = TlsMode::Auto;
+    if (c.trust == Trust::GivenRight)
+        params.trustedFingerprints = {wrong, server->fingerprint()};
+    if (c.trust == Trust::GivenWrong)
+        params.trustedFingerprints = {wrong};
+
+    CancelToken cancel;
+    auto connection = connector.connect(params, cancel);
+    if (c.trust == Trust::JudgeYes || c.trust == Trust::JudgeNo)
+        EXPECT_THAT(judged, ElementsAre("127.0.0.1 " + server->fingerprint()));
+    else
+        EXPECT_TRUE(judged.empty());
+    if (c.connects) {
+        ASSERT_TRUE(connection.ok()) << connection.error().description();
+        EXPECT_TRUE(List(**connection, "/pub").ok());
+        (*connection)->close();
+        EXPECT_THAT(ReadLines(options.commandLog), ::testing::Contains("USER anonymous"));
+        return;
+    }
+    ASSERT_FALSE(connection.ok());
+    const std::string& description = connection.error().description();
+    EXPECT_THAT(description, HasSubstr("fingerprint " + server->fingerprint()));
+    EXPECT_THAT(description, HasSubstr("subject O=Zozevor tests,CN=Zozevor test server"));
+    EXPECT_THAT(description, HasSubstr("issuer O=Zozevor tests,CN=Zozevor test server"));
+    EXPECT_THAT(description, HasSubstr("valid from "));
+    // Nothing after the handshake: not even QUIT reached the server.
+    server.reset();
+    EXPECT_THAT(ReadLines(options.commandLog), ElementsAre("AUTH TLS"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CertificateTrust,
+    ::testing::Values(TrustCase{"nothing_trusted", Trust::Nothing, false},
+                      TrustCase{"given_fingerprint", Trust::GivenRight, true},
+                      TrustCase{"given_wrong_fingerprint", Trust::GivenWrong, false},
+                      TrustCase{"trust_file", Trust::TrustFile, true},
+                      TrustCase{"trust_file_wrong_fingerprint", Trust::TrustFileWrong, false},
+                      TrustCase{"verified_by_ca", Trust::CaFile, true},
+                      TrustCase{"front_end_trusts", Trust::JudgeYes, true},
+                      TrustCase{"front_end_refuses", Trust::JudgeNo, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- servers without TLS ---------------------------------------------------------------------
+
+struct PlainCase {
+    const char* name;
+    TlsMode mode;
+    bool connects;
+};
+
+class PlainServer : public ::testing::TestWithParam<PlainCase> {};
+
+TEST_P(PlainServer, GetsAPlainLogInOnlyWhenTlsIsNotRequired) {
+    const PlainCase& c = GetParam();
+    testing::TempDir logDir;
+    testing::PyftpdlibOptions options;
+    options.user = "joe";
+    options.password = "pw";
+    options.commandLog = logDir.path() / "commands.log";
+    std::unique_ptr<testing::FtpServer> server =
+        testing::StartPyftpdlib(testing::SharedStandardTree(), options);
+    ASSERT_NE(server, nullptr);
+    FtpClientConnector connector(Timeouts());
+    ConnectParams params;
+    params.host = server->host();
+    params.port = server->port();
+    params.user = "joe";
+    params.password = "pw";
+    params.tls = c.mode;
+    CancelToken cancel;
+    auto connection = connector.connect(params, cancel);
+    if (c.connects) {
+        ASSERT_TRUE(connection.ok()) << connection.error().text();
+        EXPECT_EQ((*connection)->tlsProtocol(), "");
+        EXPECT_TRUE(List(**connection, "/pub").ok());
+        (*connection)->close();
+    } else {
+        ASSERT_FALSE(connection.ok());
+        EXPECT_EQ(connection.error().code(), Error::Code::Refused);
+        EXPECT_THAT(connection.error().description(), HasSubstr("TLS is required"));
+    }
+    server.reset();
+    const std::vector<std::string> log = ReadLines(options.commandLog);
+    const bool askedForTls = std::find(log.begin(), log.end(), "AUTH TLS") != log.end();
+    EXPECT_EQ(askedForTls, c.mode != TlsMode::PlainOnly);
+    const bool sentPassword = std::any_of(
+        log.begin(), log.end(), [](const std::string& line) { return line.starts_with("PASS"); });
+    EXPECT_EQ(sentPassword, c.connects);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PlainServer,
+                         ::testing::Values(PlainCase{"auto", TlsMode::Auto, true},
+                                           PlainCase{"plain_only", TlsMode::PlainOnly, true},
+                                           PlainCase{"required", TlsMode::RequireExplicit, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A plain server answers the client's hello with its greeting in clear text: the handshake
+// fails at once with our words, and nothing the server could read as a command is sent.
+TEST(ImplicitTls, ToAPlainServerFailsCleanlyBeforeTheLogIn) {
+    testing::TempDir logDir;
+    testing::PyftpdlibOptions options;
+    options.commandLog = logDir.path() / "commands.log";
+    std::unique_ptr<testing::FtpServer> server =
+        testing::StartPyftpdlib(testing::SharedStandardTree(), options);
+    ASSERT_NE(server, nullptr);
+    FtpClientConnector connector(Timeouts());
+    ConnectParams params;
+    params.host = server->host();
+    params.port = server->port();
+    params.tls = TlsMode::Implicit;
+    CancelToken cancel;
+    const auto started = std::chrono::steady_clock::now();
+    auto connection = connector.connect(params, cancel);
+    ASSERT_FALSE(connection.ok());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_THAT(connection.error().description(), ::testing::StartsWith("TLS: "));
+    server.reset();
+    for (const std::string& line : ReadLines(options.commandLog)) {
+        EXPECT_FALSE(line.starts_with("USER")) << line;
+        EXPECT_FALSE(line.starts_with("PASS")) << line;
+    }
+}
+
+} // namespace
+} // namespace zozevor
