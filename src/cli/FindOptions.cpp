@@ -78,6 +78,8 @@ Result<FindOptions> ParseFindOptions(const std::vector<std::string>& arguments) 
 
         if ((name == "--help" || name == "-h") && flagOnly()) {
             options.help = true;
+        } else if (name == "--version" && flagOnly()) {
+            options.version = true;
         } else if (name == "--active" && flagOnly()) {
             options.passive = false;
         } else if (name == "--pattern") {
@@ -221,6 +223,7 @@ std::string UsageText() {
            "                    [--save-listing FILE] [ENTRY...]\n"
            "       zozevor-find --from-listing FILE [--pattern P] [--sort files|size]\n"
            "                    [--format tsv|csv|json] [--bytes] [--null]\n"
+           "       zozevor-find --help | --version\n"
            "Searches the directory trees of up to 10 FTP servers at once for files whose\n"
            "names match a wildcard pattern.\n"
            "\n"
@@ -232,7 +235,8 @@ std::string UsageText() {
            "  --pattern P        \"*\" matches any run of characters, \"?\" one character,\n"
            "                     case-sensitive (default \"*.*\")\n"
            "  --list FILE        search the entries of a server list file (.fsl), before\n"
-           "                     those given as arguments\n"
+           "                     those given as arguments; blank lines and lines that\n"
+           "                     begin with \"#\" are skipped\n"
            "  --active           active data connections (default: passive)\n"
            "  --port N           the FTP port of every server, 1 to 65535 (default 21)\n"
            "  --tls MODE         for entries without a scheme: auto (TLS when the server\n"
@@ -264,6 +268,7 @@ std::string UsageText() {
            "                     listing of TIME on server S\" per server (TIME in UTC)\n"
            "                     and a line for each kind of line that was skipped\n"
            "  --help             show this text\n"
+           "  --version          show the version number\n"
            "\n"
            "Each found file is one row on standard output. Progress lines go to standard\n"
            "error; a line in a server's own words (a refused log-in) begins with the\n"

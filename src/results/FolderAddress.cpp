@@ -1,6 +1,37 @@
 #include "results/FolderAddress.h"
 
+#include "results/LocationParts.h"
+#include "serverlist/ServerAddress.h"
+
 namespace zozevor {
+
+namespace {
+
+// Bytes that stand for themselves in an ftp:// address: RFC 3986's unreserved characters and
+// sub-delimiters, with ":" "@" "/" where the part allows them.
+bool passesUnchanged(unsigned char c, std::string_view alsoAllowed) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+        return true;
+    return std::string_view("-._~!$&'()*+,;=").find(static_cast<char>(c)) !=
+               std::string_view::npos ||
+           (c != 0 && alsoAllowed.find(static_cast<char>(c)) != std::string_view::npos);
+}
+
+void appendEncoded(std::string& out, std::string_view bytes, std::string_view alsoAllowed) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (passesUnchanged(byte, alsoAllowed)) {
+            out += c;
+        } else {
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        }
+    }
+}
+
+} // namespace
 
 std::optional<std::string> FolderAddress(std::string_view location) {
     const std::size_t slash = location.rfind('/');
@@ -20,6 +51,21 @@ std::string AddressWithoutPassword(std::string_view address) {
     if (at == std::string_view::npos || colon == std::string_view::npos || colon > at)
         return std::string(address);
     return std::string(address.substr(0, colon + 1)) + "***" + std::string(address.substr(at));
+}
+
+std::string ResultAddress(std::string_view location) {
+    // The server text is an entry cut at its first "/", and is read as the entry is: a port, an
+    // IPv6 address or a mail address as user name come out right, and the password stays out.
+    const LocationParts parts = SplitLocation(location);
+    if (Result<ServerAddress> address = ParseServerAddress(parts.server)) {
+        address->startDirectory = std::string(location.substr(parts.server.size()));
+        return ServerUrl(*address, false);
+    }
+    // A server text that no entry reads as (no search could have used it): the text as it
+    // stands, without what would be its password.
+    std::string address = "ftp://";
+    appendEncoded(address, HidePassword(location), ":@/");
+    return address;
 }
 
 } // namespace zozevor

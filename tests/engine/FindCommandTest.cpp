@@ -1,6 +1,7 @@
 // zozevor-find as a user runs it, against real servers (pyftpdlib, vsftpd) serving the
 // standard tree and against our misbehaving server: exact output, exit status, Ctrl+C.
 
+#include "common/Version.h"
 #include "fixtures/FtpServers.h"
 #include "results/FileCategory.h"
 #include "results/SizeText.h"
@@ -509,6 +510,24 @@ TEST_F(FindSorted, ReadsTheListFileBeforeTheArguments) {
     EXPECT_EQ(lines.back(), "Search finished, 4 files found!");
 }
 
+TEST_F(FindSorted, SkipsBlankAndCommentLinesOfTheListFile) {
+    auto server = testing::StartPyftpdlib(root());
+    ASSERT_NE(server, nullptr);
+    testing::TempDir folder;
+    const fs::path list = folder.path() / "servers.fsl";
+    std::ofstream(list) << "# the documentation server\n\n  # indented\n127.0.0.1/docs\r\n\t\n#end";
+    const FindRun run = RunFind({"--pattern", "*.txt", "--sort", "files", "--list", list.string(),
+                                 "--port", std::to_string(server->port())});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_THAT(run.rows(), ElementsAre("127.0.0.1/docs/a b/c d.txt\t1 bytes\tdocument",
+                                        "127.0.0.1/docs/manual.txt\t4 Kbytes\tdocument"));
+    const std::vector<std::string> lines = run.messages();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "Connecting to the 127.0.0.1/docs...");
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find('#'), std::string::npos) << line;
+}
+
 // Paths and patterns far beyond the 255 characters of a name: ten folders of 100 characters
 // lead to a file of 240, and a chain of 90 folders (inside the walk's depth bound) to deep.txt.
 std::string LongFolderPath() {
@@ -752,6 +771,13 @@ TEST(FindUsageLimits, ListFileEntriesCountTowardsTheTen) {
     const fs::path list = folder.path() / "servers.fsl";
     std::ofstream(list) << "h1\nh2\nh3\nh4\nh5\nh6\nh7\nh8\nh9\n";
     EXPECT_EQ(RunFind({"--list", list.string(), "h10", "h11"}).exitCode, 2);
+}
+
+TEST(FindUsageLimits, VersionGoesToStandardOutput) {
+    const FindRun run = RunFind({"--version"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, std::string("zozevor-find ") + kVersion + "\n");
+    EXPECT_TRUE(run.err.empty());
 }
 
 TEST(FindUsageLimits, HelpGoesToStandardOutput) {

@@ -4,8 +4,10 @@
 #include "WindowHarness.h"
 #include "app/CAboutDlg.h"
 #include "app/MessagesPane.h"
+#include "common/Version.h"
 #include "results/ResultModel.h"
 #include "serverlist/CAddServerDlg.h"
+#include "ui/Artwork.h"
 #include "ui/ControlIds.h"
 #include "ui/DialogUnits.h"
 #include "ui/ServerText.h"
@@ -15,6 +17,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -337,6 +341,7 @@ TEST(MainWindow, MenuHasTheExactItemsAndCommandNumbers) {
          {{QStringLiteral("Open file in default explorer"), 32777},
           {QStringLiteral("Save file to the local computer"), 32778},
           {QStringLiteral("Search in last listings"), 32781},
+          {QStringLiteral("Export results..."), 32782},
           {QStringLiteral("-"), 0},
           {QStringLiteral("Exit"), 32779}}},
         {QStringLiteral("FTP list"),
@@ -429,6 +434,19 @@ TEST(MainWindow, ExitMenuItemEndsTheWindowsRun) {
     EXPECT_FALSE(harness.window().isVisible());
 }
 
+TEST(MainWindow, ProgramIconComesInEverySizeWithoutABackground) {
+    const QIcon icon = programIcon();
+    for (const int size : {16, 32, 48, 64, 128, 256}) {
+        const QImage image = icon.pixmap(size, size).toImage();
+        ASSERT_EQ(image.size(), QSize(size, size));
+        // A corner is background: on a dark panel it must not show as a white box.
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << size;
+        EXPECT_EQ(qAlpha(image.pixel(size - 1, 0)), 0) << size;
+        // The middle is the folder.
+        EXPECT_EQ(qAlpha(image.pixel(size / 3, size / 2)), 255) << size;
+    }
+}
+
 TEST(MainWindow, AboutBoxShowsVersionAndClosesWithEnter) {
     WindowHarness harness;
     QStringList texts;
@@ -448,7 +466,7 @@ TEST(MainWindow, AboutBoxShowsVersionAndClosesWithEnter) {
     harness.action(ids::kCmdAbout)->trigger();
     EXPECT_EQ(caption, QStringLiteral("About Zozevor"));
     ASSERT_EQ(texts.size(), 2);
-    EXPECT_EQ(texts[0], QStringLiteral("Zozevor Version 1.1"));
+    EXPECT_EQ(texts[0], QStringLiteral("Zozevor Version ") + QLatin1String(kVersion));
     EXPECT_FALSE(texts[1].isEmpty());
     EXPECT_TRUE(hasIcon);
     EXPECT_EQ(harness.window().findChild<CAboutDlg*>(), nullptr) << "discarded when closed";
