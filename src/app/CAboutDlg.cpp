@@ -1,5 +1,6 @@
 #include "app/CAboutDlg.h"
 
+#include "common/Version.h"
 #include "ui/Artwork.h"
 #include "ui/ControlIds.h"
 #include "ui/DialogUnits.h"
@@ -20,7 +21,7 @@ CAboutDlg::CAboutDlg(QWidget* parent)
     icon->setGeometry(QRect(units.toPixelsX(11), units.toPixelsY(17), 32, 32));
     icon->setAccessibleName(QStringLiteral("Zozevor"));
 
-    auto* version = new QLabel(QStringLiteral("Zozevor Version 1.1"), this);
+    auto* version = new QLabel(QStringLiteral("Zozevor Version ") + QLatin1String(kVersion), this);
     version->setGeometry(units.toPixels(37, 10, 119, 8));
     auto* about = new QLabel(
         QStringLiteral("Searches up to ten FTP servers at once for files by name."), this);

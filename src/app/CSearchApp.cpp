@@ -1,6 +1,7 @@
 #include "app/CSearchApp.h"
 
 #include "app/CSearchDlg.h"
+#include "common/Version.h"
 #include "ui/Artwork.h"
 #include "ui/UserPrompts.h"
 
@@ -11,7 +12,7 @@ namespace zozevor {
 void CSearchApp::setUpApplication() {
     QApplication::setApplicationName(QStringLiteral("zozevor"));
     QApplication::setApplicationDisplayName(QStringLiteral("Zozevor"));
-    QApplication::setApplicationVersion(QStringLiteral("1.1"));
+    QApplication::setApplicationVersion(QLatin1String(kVersion));
     QApplication::setDesktopFileName(QStringLiteral("zozevor"));
     QApplication::setWindowIcon(programIcon());
 }

@@ -78,6 +78,8 @@ Result<FindOptions> ParseFindOptions(const std::vector<std::string>& arguments) 
 
         if ((name == "--help" || name == "-h") && flagOnly()) {
             options.help = true;
+        } else if (name == "--version" && flagOnly()) {
+            options.version = true;
         } else if (name == "--active" && flagOnly()) {
             options.passive = false;
         } else if (name == "--pattern") {
@@ -221,6 +223,7 @@ std::string UsageText() {
            "                    [--save-listing FILE] [ENTRY...]\n"
            "       zozevor-find --from-listing FILE [--pattern P] [--sort files|size]\n"
            "                    [--format tsv|csv|json] [--bytes] [--null]\n"
+           "       zozevor-find --help | --version\n"
            "Searches the directory trees of up to 10 FTP servers at once for files whose\n"
            "names match a wildcard pattern.\n"
            "\n"
@@ -264,6 +267,7 @@ std::string UsageText() {
            "                     listing of TIME on server S\" per server (TIME in UTC)\n"
            "                     and a line for each kind of line that was skipped\n"
            "  --help             show this text\n"
+           "  --version          show the version number\n"
            "\n"
            "Each found file is one row on standard output. Progress lines go to standard\n"
            "error; a line in a server's own words (a refused log-in) begins with the\n"

@@ -16,6 +16,7 @@ namespace zozevor::cli {
 
 struct FindOptions {
     bool help = false;
+    bool version = false;
     std::string pattern = "*.*";
     std::string listFile; // empty: none
     bool passive = true;

@@ -5,6 +5,7 @@
 #include "cli/InterruptPipe.h"
 #include "cli/ListingSearch.h"
 #include "common/EscapedText.h"
+#include "common/Version.h"
 #include "search/FtpClientConnector.h"
 #include "search/SearchEngine.h"
 
@@ -114,6 +115,8 @@ int main(int argc, char** argv) {
         std::fputs(cli::UsageText().c_str(), stdout);
         return kExitSearched;
     }
+    if (options.version)
+        return std::printf("zozevor-find %s\n", kVersion) < 0 ? kExitUsage : kExitSearched;
     const bool localeUtf8 = localeIsUtf8();
     cli::RowStyle style;
     style.format = options.format;

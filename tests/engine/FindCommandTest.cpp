@@ -1,6 +1,7 @@
 // zozevor-find as a user runs it, against real servers (pyftpdlib, vsftpd) serving the
 // standard tree and against our misbehaving server: exact output, exit status, Ctrl+C.
 
+#include "common/Version.h"
 #include "fixtures/FtpServers.h"
 #include "results/FileCategory.h"
 #include "results/SizeText.h"
@@ -752,6 +753,13 @@ TEST(FindUsageLimits, ListFileEntriesCountTowardsTheTen) {
     const fs::path list = folder.path() / "servers.fsl";
     std::ofstream(list) << "h1\nh2\nh3\nh4\nh5\nh6\nh7\nh8\nh9\n";
     EXPECT_EQ(RunFind({"--list", list.string(), "h10", "h11"}).exitCode, 2);
+}
+
+TEST(FindUsageLimits, VersionGoesToStandardOutput) {
+    const FindRun run = RunFind({"--version"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, std::string("zozevor-find ") + kVersion + "\n");
+    EXPECT_TRUE(run.err.empty());
 }
 
 TEST(FindUsageLimits, HelpGoesToStandardOutput) {

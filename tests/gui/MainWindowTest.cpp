@@ -4,6 +4,7 @@
 #include "WindowHarness.h"
 #include "app/CAboutDlg.h"
 #include "app/MessagesPane.h"
+#include "common/Version.h"
 #include "results/ResultModel.h"
 #include "serverlist/CAddServerDlg.h"
 #include "ui/ControlIds.h"
@@ -448,7 +449,7 @@ TEST(MainWindow, AboutBoxShowsVersionAndClosesWithEnter) {
     harness.action(ids::kCmdAbout)->trigger();
     EXPECT_EQ(caption, QStringLiteral("About Zozevor"));
     ASSERT_EQ(texts.size(), 2);
-    EXPECT_EQ(texts[0], QStringLiteral("Zozevor Version 1.1"));
+    EXPECT_EQ(texts[0], QStringLiteral("Zozevor Version ") + QLatin1String(kVersion));
     EXPECT_FALSE(texts[1].isEmpty());
     EXPECT_TRUE(hasIcon);
     EXPECT_EQ(harness.window().findChild<CAboutDlg*>(), nullptr) << "discarded when closed";
