@@ -9,30 +9,89 @@
 
 namespace zozevor {
 
-std::vector<std::string> ParseServerList(std::string_view bytes) {
-    if (const std::size_t eof = bytes.find('\x1a'); eof != std::string_view::npos)
-        bytes = bytes.substr(0, eof);
+namespace {
 
-    std::vector<std::string> entries;
-    std::string piece;
-    std::size_t pos = 0;
-    while (pos < bytes.size() && entries.size() < kMaxServers) {
-        piece.clear();
-        while (pos < bytes.size() && piece.size() < kListPieceLength) {
-            char c = bytes[pos++];
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r';
+}
+
+// Blank, or a comment: nothing the reader loads, and nothing the writer may write.
+bool isSkipped(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t\r");
+    return first == std::string_view::npos || text[first] == '#';
+}
+
+} // namespace
+
+bool ServerListReader::feed(std::string_view bytes) {
+    for (const char c : bytes) {
+        if (done())
+            return false;
+        if (m_pendingCr) {
+            m_pendingCr = false;
             // A CR directly before an LF belongs to the line end.
-            if (c == '\r' && pos < bytes.size() && bytes[pos] == '\n')
-                c = bytes[pos++];
-            if (c == '\n')
-                break;
-            piece.push_back(c);
+            if (c != '\n')
+                take('\r');
         }
-        // A C string ends at its first NUL.
-        if (const std::size_t nul = piece.find('\0'); nul != std::string::npos)
-            piece.resize(nul);
-        entries.push_back(piece);
+        if (c == '\x1a') {
+            m_ended = true;
+        } else if (c == '\r') {
+            m_pendingCr = true;
+        } else if (c == '\n') {
+            endPiece();
+            m_line = Line::Leading;
+        } else {
+            take(c);
+        }
     }
-    return entries;
+    return !done();
+}
+
+std::vector<std::string> ServerListReader::finish() {
+    if (m_entries.size() < kMaxServers) {
+        if (m_pendingCr)
+            take('\r');
+        endPiece();
+    }
+    m_pendingCr = false;
+    m_ended = true;
+    return std::move(m_entries);
+}
+
+bool ServerListReader::done() const {
+    return m_ended || m_entries.size() >= kMaxServers;
+}
+
+void ServerListReader::take(char c) {
+    if (m_line == Line::Comment)
+        return;
+    if (m_line == Line::Leading && c == '#') {
+        m_line = Line::Comment;
+        m_piece.clear();
+        return;
+    }
+    if (m_line == Line::Leading && !isSpace(c))
+        m_line = Line::Content;
+    m_piece.push_back(c);
+    if (m_piece.size() == kListPieceLength)
+        endPiece();
+}
+
+void ServerListReader::endPiece() {
+    // A C string ends at its first NUL.
+    if (const std::size_t nul = m_piece.find('\0'); nul != std::string::npos)
+        m_piece.resize(nul);
+    // The rest of a line cut into pieces may itself look blank or like a comment: it is skipped
+    // too, so that everything loaded is saved and loaded again the same.
+    if (!isSkipped(m_piece) && m_entries.size() < kMaxServers)
+        m_entries.push_back(m_piece);
+    m_piece.clear();
+}
+
+std::vector<std::string> ParseServerList(std::string_view bytes) {
+    ServerListReader reader;
+    reader.feed(bytes);
+    return reader.finish();
 }
 
 Result<std::string> ReadWholeFile(const std::string& path) {
@@ -47,13 +106,15 @@ Result<std::string> ReadWholeFile(const std::string& path) {
         return Error::io(path + ": " + SystemErrorText(EISDIR));
     }
     std::string bytes;
+    ServerListReader reader;
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n > 0) {
-            bytes.append(buffer, static_cast<std::size_t>(n));
+            const std::string_view chunk(buffer, static_cast<std::size_t>(n));
+            bytes.append(chunk);
             // Only the first ten entries count; a huge file is not worth holding whole.
-            if (bytes.size() > kMaxServers * (kListPieceLength + 2))
+            if (!reader.feed(chunk) || bytes.size() >= kListFileReadLimit)
                 break;
             continue;
         }
@@ -86,6 +147,10 @@ std::string ServerListEntryProblem(std::string_view entry) {
         return "it contains a Ctrl+Z character";
     if (!entry.empty() && entry.back() == '\r')
         return "it ends with a carriage return";
+    if (entry.find_first_not_of(" \t\r") == std::string_view::npos)
+        return "it is empty";
+    if (isSkipped(entry))
+        return "it begins with # and would be read as a comment";
     return {};
 }
 

@@ -510,6 +510,24 @@ TEST_F(FindSorted, ReadsTheListFileBeforeTheArguments) {
     EXPECT_EQ(lines.back(), "Search finished, 4 files found!");
 }
 
+TEST_F(FindSorted, SkipsBlankAndCommentLinesOfTheListFile) {
+    auto server = testing::StartPyftpdlib(root());
+    ASSERT_NE(server, nullptr);
+    testing::TempDir folder;
+    const fs::path list = folder.path() / "servers.fsl";
+    std::ofstream(list) << "# the documentation server\n\n  # indented\n127.0.0.1/docs\r\n\t\n#end";
+    const FindRun run = RunFind({"--pattern", "*.txt", "--sort", "files", "--list", list.string(),
+                                 "--port", std::to_string(server->port())});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_THAT(run.rows(), ElementsAre("127.0.0.1/docs/a b/c d.txt\t1 bytes\tdocument",
+                                        "127.0.0.1/docs/manual.txt\t4 Kbytes\tdocument"));
+    const std::vector<std::string> lines = run.messages();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "Connecting to the 127.0.0.1/docs...");
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.find('#'), std::string::npos) << line;
+}
+
 // Paths and patterns far beyond the 255 characters of a name: ten folders of 100 characters
 // lead to a file of 240, and a chain of 90 folders (inside the walk's depth bound) to deep.txt.
 std::string LongFolderPath() {

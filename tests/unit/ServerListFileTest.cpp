@@ -55,15 +55,15 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"line_of_300_gives_two",
                  std::string(300, 'x') + "\n",
                  {std::string(254, 'x'), std::string(46, 'x')}},
-        ReadCase{"line_of_254_and_lf_gives_empty_second",
-                 std::string(254, 'y') + "\n",
-                 {std::string(254, 'y'), ""}},
+        ReadCase{"line_of_254_and_lf_gives_no_empty_second",
+                 std::string(254, 'y') + "\n" + "next\n",
+                 {std::string(254, 'y'), "next"}},
         ReadCase{"line_of_253_is_one", std::string(253, 'y') + "\n", {std::string(253, 'y')}},
         ReadCase{"ctrl_z_ends_text",
                  "a\nb\x1a"
                  "c\nd\n",
                  {"a", "b"}},
-        ReadCase{"blank_line_is_empty_entry", "a\n\nb\n", {"a", "", "b"}},
+        ReadCase{"blank_line_is_skipped", "a\n\nb\n", {"a", "b"}},
         ReadCase{"last_line_without_line_end", "a\nlast", {"a", "last"}},
         ReadCase{"nul_ends_the_entry", std::string("ab\0cd\nx\n", 8), {"ab", "x"}},
         ReadCase{"crlf_counts_as_one_character",
@@ -71,11 +71,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {std::string(253, 'z'), "next"}},
         ReadCase{"crlf_right_after_a_full_piece_is_one_line_end",
                  std::string(254, 'z') + "\r\nnext\n",
-                 {std::string(254, 'z'), "", "next"}},
+                 {std::string(254, 'z'), "next"}},
         ReadCase{"invalid_utf8_and_binary_kept_as_bytes",
                  "caf\xE9.example\n\x01\x02\x1b[0m\x7f\x80\xff\xfe\n\xC3\n",
                  {"caf\xE9.example", "\x01\x02\x1b[0m\x7f\x80\xff\xfe", "\xC3"}},
-        ReadCase{"nul_first_gives_an_empty_entry", std::string("\0host\nx\n", 8), {"", "x"}},
+        ReadCase{"nul_first_gives_no_entry", std::string("\0host\nx\n", 8), {"x"}},
         ReadCase{"ctrl_z_first_is_an_empty_file",
                  "\x1a"
                  "a\nb\n",
@@ -85,7 +85,35 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"line_of_1000_then_more_lines",
                  std::string(1000, 'M') + "\nnext\n",
                  {std::string(254, 'M'), std::string(254, 'M'), std::string(254, 'M'),
-                  std::string(238, 'M'), "next"}}),
+                  std::string(238, 'M'), "next"}},
+        // Blank lines and comments: skipped whole, never counted among the ten entries.
+        ReadCase{"comment_lines_skipped", "# servers\nhost1\n#host2\nhost3\n", {"host1", "host3"}},
+        ReadCase{"indented_comments_skipped", "  # note\n\t#x\n \t # y\nhost\n", {"host"}},
+        ReadCase{"lines_of_spaces_and_tabs_skipped", "a\n   \n\t\n \r\n\r\nb\n", {"a", "b"}},
+        ReadCase{"hash_inside_an_entry_stays", "u:p#w@h/pub#1\nh #2\n", {"u:p#w@h/pub#1", "h #2"}},
+        ReadCase{"leading_spaces_of_an_entry_stay", "  host\n", {"  host"}},
+        ReadCase{"comment_with_crlf", "# c\r\nhost\r\n", {"host"}},
+        ReadCase{"comment_as_last_line_without_line_end", "host\n# end", {"host"}},
+        ReadCase{"only_comments_and_blanks", "# a\n\n#b\n   \n", {}},
+        ReadCase{"long_comment_skipped_whole", "#" + std::string(600, 'c') + "\nhost\n", {"host"}},
+        ReadCase{"comment_after_a_long_run_of_spaces",
+                 std::string(300, ' ') + "# note\nhost\n",
+                 {"host"}},
+        ReadCase{"rest_of_a_long_line_that_looks_like_a_comment",
+                 std::string(254, 'a') + "#b\nhost\n",
+                 {std::string(254, 'a'), "host"}},
+        ReadCase{"ten_entries_counted_among_comments",
+                 "# list\n\n" + std::string("# one\nhost1\n\n# two\nhost2\n") +
+                     numberedLines(12).substr(12) + "# end\n",
+                 numberedEntries(10)},
+        ReadCase{"ctrl_z_in_a_comment_ends_text",
+                 "# a\x1a"
+                 "\nhost\n",
+                 {}},
+        ReadCase{"lone_cr_before_ctrl_z_stays",
+                 "host\r\x1a"
+                 "x\n",
+                 {"host\r"}}),
     [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
 
 class ServerListFileTest : public testing::Test {
@@ -106,8 +134,11 @@ protected:
 };
 
 TEST_F(ServerListFileTest, SavedListReadsBackTheSame) {
-    const Entries lists[] = {
-        {}, {""}, {"a", "", "u:p@b/pub dir", "c\rd"}, numberedEntries(10), {std::string(253, 'w')}};
+    const Entries lists[] = {{},
+                             {" indented"},
+                             {"a", "u:p@b/pub dir", "c\rd", "h/pub#1", "u:p#w@h"},
+                             numberedEntries(10),
+                             {std::string(253, 'w')}};
     for (const Entries& entries : lists) {
         ASSERT_TRUE(SaveServerList(path("list.fsl"), entries).ok());
         EXPECT_EQ(contents(path("list.fsl")), FormatServerList(entries));
@@ -117,7 +148,15 @@ TEST_F(ServerListFileTest, SavedListReadsBackTheSame) {
 
 TEST_F(ServerListFileTest, EntryThatWouldNotReadBackIsRefusedBeforeWriting) {
     ASSERT_TRUE(SaveServerList(path("list.fsl"), {"old"}).ok());
-    const Entries bad[] = {{"ok", std::string(254, 'x')}, {"a\nb"}, {"ends\r"}, {"z\x1a"}};
+    // Blank entries and entries that begin like a comment would be skipped when read.
+    const Entries bad[] = {{"ok", std::string(254, 'x')},
+                           {"a\nb"},
+                           {"ends\r"},
+                           {"z\x1a"},
+                           {"ok", ""},
+                           {" \t"},
+                           {"#host"},
+                           {"  # host"}};
     for (const Entries& entries : bad) {
         const Status saved = SaveServerList(path("list.fsl"), entries);
         ASSERT_FALSE(saved.ok());
@@ -188,11 +227,52 @@ TEST_F(ServerListFileTest, AFolderIsNoListFile) {
     EXPECT_NE(bytes.error().text().find("directory"), std::string::npos) << bytes.error().text();
 }
 
-TEST_F(ServerListFileTest, AnEndlessFileIsReadOnlyAsFarAsTenEntriesReach) {
-    // A device that never ends: the reading must stop by itself.
+TEST_F(ServerListFileTest, AnEndlessFileIsReadOnlyUpToTheLimit) {
+    // A device that never ends, and whose NULs make no entry: the reading must stop by itself.
     const Result<std::string> bytes = ReadWholeFile("/dev/zero");
     ASSERT_TRUE(bytes.ok());
-    EXPECT_EQ(ParseServerList(bytes.value()), Entries(kMaxServers, ""));
+    EXPECT_GE(bytes.value().size(), kListFileReadLimit);
+    EXPECT_LT(bytes.value().size(), 2 * kListFileReadLimit);
+    EXPECT_EQ(ParseServerList(bytes.value()), Entries{});
+}
+
+TEST_F(ServerListFileTest, ReadingStopsOnceTenEntriesAreRead) {
+    std::string text = numberedLines(10);
+    const std::size_t tenEntries = text.size();
+    text += std::string(3 * kListFileReadLimit, 'x');
+    std::ofstream(path("long.fsl"), std::ios::binary) << text;
+    const Result<std::string> bytes = ReadWholeFile(path("long.fsl"));
+    ASSERT_TRUE(bytes.ok());
+    EXPECT_GE(bytes.value().size(), tenEntries);
+    EXPECT_LT(bytes.value().size(), kListFileReadLimit);
+    EXPECT_EQ(ParseServerList(bytes.value()), numberedEntries(10));
+}
+
+TEST_F(ServerListFileTest, LongCommentsBeforeTheEntriesAreReadPast) {
+    // Comments do not count: entries after many of them still load.
+    std::string text;
+    for (int i = 0; i < 2000; ++i)
+        text += "# a comment line about the servers below, number " + std::to_string(i) + "\n";
+    text += numberedLines(12);
+    std::ofstream(path("commented.fsl"), std::ios::binary) << text;
+    const Result<std::string> bytes = ReadWholeFile(path("commented.fsl"));
+    ASSERT_TRUE(bytes.ok());
+    EXPECT_EQ(ParseServerList(bytes.value()), numberedEntries(10));
+}
+
+TEST(ServerListReaderTest, BytesInAnyPiecesReadAsAWhole) {
+    // CR LF, Ctrl+Z and comments split across the pieces a file arrives in.
+    const std::string text = "# c\r\nhost1\r\n  #x\r\n" + std::string(300, 'y') +
+                             "\r\nlast\r\x1a"
+                             "ignored\n";
+    const Entries whole = ParseServerList(text);
+    EXPECT_EQ(whole, (Entries{"host1", std::string(254, 'y'), std::string(46, 'y'), "last\r"}));
+    for (std::size_t size = 1; size <= 7; ++size) {
+        ServerListReader reader;
+        for (std::size_t at = 0; at < text.size() && reader.feed(text.substr(at, size));)
+            at += size;
+        EXPECT_EQ(reader.finish(), whole) << "pieces of " << size;
+    }
 }
 
 } // namespace
