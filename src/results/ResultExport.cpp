@@ -1,0 +1,64 @@
+#include "results/ResultExport.h"
+
+#include "results/FileCategory.h"
+#include "results/FolderAddress.h"
+#include "results/SizeText.h"
+
+namespace zozevor {
+
+namespace {
+
+void appendCsvField(std::string& line, std::string_view field) {
+    if (field.find_first_of("\",\r\n") == std::string_view::npos) {
+        line += field;
+        return;
+    }
+    line += '"';
+    for (const char c : field) {
+        if (c == '"')
+            line += '"';
+        line += c;
+    }
+    line += '"';
+}
+
+} // namespace
+
+ExportFormat ExportFormatOf(std::string_view path) {
+    constexpr std::string_view suffix = ".csv";
+    if (path.size() < suffix.size())
+        return ExportFormat::Addresses;
+    const std::string_view end = path.substr(path.size() - suffix.size());
+    for (std::size_t i = 0; i < suffix.size(); ++i) {
+        const char c =
+            end[i] >= 'A' && end[i] <= 'Z' ? static_cast<char>(end[i] - 'A' + 'a') : end[i];
+        if (c != suffix[i])
+            return ExportFormat::Addresses;
+    }
+    return ExportFormat::Csv;
+}
+
+std::string FormatExport(ExportFormat format, const std::vector<ExportedRow>& rows) {
+    std::string text;
+    if (format == ExportFormat::Addresses) {
+        for (const ExportedRow& row : rows) {
+            text += ResultAddress(row.location);
+            text += '\n';
+        }
+        return text;
+    }
+    text += "Location,Size in bytes,Size text,Type\r\n";
+    for (const ExportedRow& row : rows) {
+        appendCsvField(text, row.location);
+        text += ',';
+        text += std::to_string(row.size);
+        text += ',';
+        text += FormatSizeText(row.size);
+        text += ',';
+        text += FileCategoryName(ResultRowCategory(row.location, row.size));
+        text += "\r\n";
+    }
+    return text;
+}
+
+} // namespace zozevor
