@@ -6,7 +6,11 @@
 #include "ui/ServerText.h"
 #include "ui/UserPrompts.h"
 
+#include <QAction>
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
+#include <QMenu>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QTimer>
@@ -78,7 +82,18 @@ struct ResultActions::Running {
 };
 
 ResultActions::ResultActions(ResultList& list, ResultActionsSetup setup, QObject* parent)
-    : QObject(parent), m_list(list), m_setup(std::move(setup)) {}
+    : QObject(parent), m_list(list), m_setup(std::move(setup)) {
+    // Only while the list has the focus: Ctrl+C elsewhere (the pattern, the Messages pane) keeps
+    // its own meaning. The list's own copy would take the location, password included.
+    m_copyAddress = new QAction(QStringLiteral("Copy address"), &m_list);
+    m_copyAddress->setShortcut(QKeySequence::Copy);
+    m_copyAddress->setShortcutContext(Qt::WidgetShortcut);
+    connect(m_copyAddress, &QAction::triggered, this, &ResultActions::copyResultAddress);
+    m_list.addAction(m_copyAddress);
+
+    m_list.setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(&m_list, &QWidget::customContextMenuRequested, this, &ResultActions::showRowMenu);
+}
 
 ResultActions::~ResultActions() {
     cancelDownloads();
@@ -164,6 +179,33 @@ void ResultActions::saveSelectedResult() {
             [this, download] { finishDownload(download); });
     m_downloads.push_back(std::move(running));
     download->start();
+}
+
+void ResultActions::copyResultAddress() {
+    const int row = m_list.selectedRow();
+    if (row < 0)
+        return;
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(QString::fromStdString(ResultAddress(m_list.results().location(row))));
+}
+
+void ResultActions::showRowMenu(const QPoint& position) {
+    // On a row only: the row under the pointer becomes the selected one, which the items act on.
+    const QModelIndex index = m_list.indexAt(position);
+    if (!index.isValid())
+        return;
+    m_list.selectRow(index.row());
+
+    auto* menu = new QMenu(&m_list);
+    menu->setObjectName(QStringLiteral("resultMenu"));
+    menu->setAccessibleName(QStringLiteral("Result"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    connect(menu->addAction(QStringLiteral("Open folder")), &QAction::triggered, this,
+            &ResultActions::openResultFolder);
+    connect(menu->addAction(QStringLiteral("Save file")), &QAction::triggered, this,
+            &ResultActions::saveSelectedResult);
+    menu->addAction(m_copyAddress);
+    menu->popup(m_list.viewport()->mapToGlobal(position));
 }
 
 void ResultActions::cancelDownloads() {

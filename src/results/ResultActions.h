@@ -1,8 +1,10 @@
 #pragma once
-// The two commands on the selected result: openResultFolder hands the row's folder address to the
+// The commands on the selected result: openResultFolder hands the row's folder address to the
 // desktop, saveSelectedResult fetches the file over a connection of its own on a thread of its
-// own while the window stays usable. Every box, dialog and address goes through UserPrompts.
-// Window thread only. Destroying the object cancels running downloads and joins their threads.
+// own while the window stays usable, and copyResultAddress puts the row's address on the
+// clipboard. A right click on a row offers all three; Ctrl+C in the list copies. Every box,
+// dialog and address goes through UserPrompts. Window thread only. Destroying the object cancels
+// running downloads and joins their threads.
 
 #include "search/FtpConnector.h"
 #include "search/SearchOptions.h"
@@ -16,6 +18,8 @@
 #include <string_view>
 #include <vector>
 
+class QAction;
+class QPoint;
 class QWidget;
 
 namespace zozevor {
@@ -51,6 +55,9 @@ public:
     void openResultFolder();
     // Asks where the selected row's file goes and fetches it in the background.
     void saveSelectedResult();
+    // Ctrl+C in the list and "Copy address" of a row's menu: the selected row's ftp:// address,
+    // without its password (ResultAddress), as the clipboard's text. Nothing without a selection.
+    void copyResultAddress();
 
     // Cancels every running download and waits for its thread; their files are cleaned up and
     // nothing more is reported. Prompt: every wait of a download is cancellable. Call at Exit.
@@ -67,9 +74,11 @@ private:
     void showError(const QString& text);
     void appendMessage(const QString& line);
     void finishDownload(ResultDownload* download);
+    void showRowMenu(const QPoint& position);
 
     ResultList& m_list;
     ResultActionsSetup m_setup;
+    QAction* m_copyAddress = nullptr; // owned by the list
     std::vector<std::unique_ptr<Running>> m_downloads;
 };
 

@@ -105,6 +105,9 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
     const Row& row = rowAt(index.row());
+    // The list is too narrow for long locations: the tip shows the whole one, on either column.
+    if (role == Qt::ToolTipRole)
+        return DecodeServerText(row.location);
     if (index.column() == FilesColumn) {
         if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
             return DecodeServerText(row.location);

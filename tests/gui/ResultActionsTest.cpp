@@ -10,6 +10,13 @@
 #include "results/ResultList.h"
 #include "search/FtpClientConnector.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QMenu>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -135,6 +142,133 @@ TEST(ResultActions, DoubleClickAnywhereOpensTheSelectedRowsFolder) {
     QTest::mouseDClick(fixture.list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
     ASSERT_EQ(prompts.urls.size(), 1u);
     EXPECT_EQ(prompts.urls[0].toString(), QStringLiteral("ftp://h/pub"));
+}
+
+// The list shown, with a list of lines beside it as the Messages pane is in the window, and the
+// result list focused.
+class ShownActions : public ActionsFixture {
+public:
+    explicit ShownActions(RecordingPrompts& prompts) : ActionsFixture(prompts) {
+        owner.resize(600, 400);
+        list->setGeometry(0, 40, 560, 300);
+        lines = new QListWidget(&owner);
+        lines->addItem(QStringLiteral("Search finished, 1 files found!"));
+        lines->setCurrentRow(0);
+        lines->setGeometry(0, 0, 300, 40);
+        owner.show();
+        owner.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&owner));
+        list->setFocus();
+        QGuiApplication::clipboard()->clear();
+    }
+
+    QPoint rowCentre(int row) { return list->visualRect(list->results().index(row, 0)).center(); }
+
+    // A right click at position in the list's viewport; the row menu it opened, if any.
+    QMenu* rightClick(const QPoint& position) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, position,
+                                list->viewport()->mapToGlobal(position));
+        QApplication::sendEvent(list->viewport(), &event);
+        return list->findChild<QMenu*>(QStringLiteral("resultMenu"));
+    }
+
+    QListWidget* lines = nullptr;
+};
+
+QStringList ActionTexts(const QMenu* menu) {
+    QStringList texts;
+    for (const QAction* action : menu->actions())
+        texts.append(action->text());
+    return texts;
+}
+
+QAction* ActionNamed(QMenu* menu, const QString& text) {
+    for (QAction* action : menu->actions())
+        if (action->text() == text)
+            return action;
+    ADD_FAILURE() << "no item " << text.toStdString();
+    return nullptr;
+}
+
+void CloseMenu(QMenu* menu) {
+    const QPointer<QMenu> closing(menu);
+    menu->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); })) << "the menu stays";
+}
+
+TEST(ResultCopy, CtrlCInTheListCopiesTheAddressWithoutPassword) {
+    RecordingPrompts prompts;
+    ShownActions shown(prompts);
+    shown.list->results().addResultRow("h/other.txt", 1);
+    shown.addAndSelect("u:secret@h/pub/a b#1.zip", 5);
+    QTest::keyClick(shown.list, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("ftp://u@h/pub/a%20b%231.zip"));
+    EXPECT_TRUE(prompts.messages.empty());
+}
+
+TEST(ResultCopy, CtrlCWithoutASelectionLeavesTheClipboardAlone) {
+    RecordingPrompts prompts;
+    ShownActions shown(prompts);
+    shown.list->results().addResultRow("u:secret@h/pub/x.zip", 5);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::keyClick(shown.list, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    EXPECT_TRUE(prompts.messages.empty());
+}
+
+TEST(ResultCopy, CtrlCElsewhereKeepsItsOwnMeaning) {
+    RecordingPrompts prompts;
+    ShownActions shown(prompts);
+    shown.addAndSelect("u:secret@h/pub/x.zip", 5);
+    shown.lines->setFocus();
+    QTest::keyClick(shown.lines, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              QStringLiteral("Search finished, 1 files found!"));
+}
+
+TEST(ResultRowMenu, OffersTheThreeActionsOnTheRowClicked) {
+    RecordingPrompts prompts;
+    ShownActions shown(prompts);
+    shown.list->results().addResultRow("u:secret@h/pub/x.zip", 5);
+    shown.list->results().addResultRow("h/top.txt", 1);
+    shown.list->selectRow(0);
+
+    QMenu* menu = shown.rightClick(shown.rowCentre(1));
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_EQ(ActionTexts(menu),
+              (QStringList{QStringLiteral("Open folder"), QStringLiteral("Save file"),
+                           QStringLiteral("Copy address")}));
+    EXPECT_EQ(shown.list->selectedRow(), 1) << "the row clicked becomes the selected one";
+    QAction* copy = ActionNamed(menu, QStringLiteral("Copy address"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->shortcut(), QKeySequence(QKeySequence::Copy));
+    copy->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("ftp://u@h/pub/x.zip"));
+    CloseMenu(menu);
+
+    menu = shown.rightClick(shown.rowCentre(1));
+    ASSERT_NE(menu, nullptr);
+    ActionNamed(menu, QStringLiteral("Open folder"))->trigger();
+    ASSERT_EQ(prompts.urls.size(), 1u);
+    EXPECT_EQ(prompts.urls[0].toString(), QStringLiteral("ftp://u:secret@h/pub"));
+    CloseMenu(menu);
+
+    menu = shown.rightClick(shown.rowCentre(1));
+    ASSERT_NE(menu, nullptr);
+    ActionNamed(menu, QStringLiteral("Save file"))->trigger(); // the dialog is cancelled
+    ASSERT_EQ(prompts.saveRequests.size(), 1u);
+    EXPECT_EQ(prompts.saveRequests[0].suggestedName, QStringLiteral("x.zip"));
+    CloseMenu(menu);
+    EXPECT_TRUE(prompts.messages.empty());
+}
+
+TEST(ResultRowMenu, NoMenuBelowTheRows) {
+    RecordingPrompts prompts;
+    ShownActions shown(prompts);
+    shown.addAndSelect("h/pub/x.zip", 5);
+    EXPECT_EQ(shown.rightClick(QPoint(100, 250)), nullptr);
+    EXPECT_EQ(shown.list->selectedRow(), 0);
 }
 
 struct FolderCase {

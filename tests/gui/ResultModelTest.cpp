@@ -5,10 +5,13 @@
 #include "results/SizeText.h"
 #include "ui/Artwork.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QImage>
 #include <QPixmap>
 #include <QTest>
+#include <QToolTip>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
@@ -266,6 +269,25 @@ TEST_F(ResultListTest, ServerBytesShowDecodedButStayUnchanged) {
     EXPECT_EQ(shown(0, 0), QStringLiteral("h/caf\u00E9.txt"));
     EXPECT_EQ(model().location(1), utf8);
     EXPECT_EQ(model().location(0), latin1);
+}
+
+TEST_F(ResultListTest, TipOnARowShowsItsWholeLocation) {
+    // Far wider than the Files column: the list cuts it off, the tip does not.
+    const std::string location =
+        "u:p@h/" + std::string(40, 'd') + "/" + std::string(200, 'f') + "/caf\xE9-the-end.zip";
+    add("h/short.txt", 1);
+    add(location, 7);
+    const QString whole = QString::fromLatin1(location.data(), qsizetype(location.size()));
+    ASSERT_GT(m_list.fontMetrics().horizontalAdvance(whole),
+              m_list.columnWidth(ResultModel::FilesColumn));
+    for (const int column : {int(ResultModel::FilesColumn), int(ResultModel::SizeColumn)}) {
+        QToolTip::hideText();
+        const QPoint at = m_list.visualRect(model().index(0, column)).center();
+        QHelpEvent help(QEvent::ToolTip, at, m_list.viewport()->mapToGlobal(at));
+        QApplication::sendEvent(m_list.viewport(), &help);
+        EXPECT_EQ(QToolTip::text(), whole) << "column " << column;
+    }
+    QToolTip::hideText();
 }
 
 } // namespace
