@@ -2,7 +2,10 @@
 
 #include "app/CAboutDlg.h"
 #include "app/MessagesPane.h"
+#include "app/WindowSettings.h"
+#include "common/AtomicFile.h"
 #include "results/ResultActions.h"
+#include "results/ResultExport.h"
 #include "results/ResultList.h"
 #include "results/ResultModel.h"
 #include "search/Messages.h"
@@ -18,6 +21,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -37,6 +41,7 @@ namespace {
 const QString kProductName = QStringLiteral("Zozevor");
 const QString kListFilter = QStringLiteral("FTP list files(*.fsl)");
 const QString kListSuffix = QStringLiteral("fsl");
+const QString kExportFilter = QStringLiteral("CSV files (*.csv);;FTP address lists (*.txt)");
 
 // A window with a title bar, system menu, minimise and close boxes, and no maximise box.
 constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint |
@@ -91,6 +96,7 @@ void CSearchDlg::buildMenu() {
     addCommand(file, QStringLiteral("Open file in default explorer"), ids::kCmdOpenFolder);
     addCommand(file, QStringLiteral("Save file to the local computer"), ids::kCmdSaveFile);
     addCommand(file, QStringLiteral("Search in last listings"), ids::kCmdSearchLastListings);
+    addCommand(file, QStringLiteral("Export results..."), ids::kCmdExportResults);
     file->addSeparator();
     addCommand(file, QStringLiteral("Exit"), ids::kCmdExit);
 
@@ -230,6 +236,7 @@ void CSearchDlg::wireCommands() {
     const Command commands[] = {
         {ids::kCmdOpenFolder, ids::kOpenFolderButton, [this] { m_actions->openResultFolder(); }},
         {ids::kCmdSaveFile, ids::kSaveFileButton, [this] { m_actions->saveSelectedResult(); }},
+        {ids::kCmdExportResults, 0, [this] { ExportResults(); }},
         {ids::kCmdExit, 0, [this] { OnExit(); }},
         {ids::kCmdNewList, ids::kNewListButton, [this] { OnNewList(); }},
         {ids::kCmdOpenList, ids::kOpenListButton, [this] { LoadServerListFile(); }},
@@ -434,22 +441,35 @@ void CSearchDlg::OnNewList() {
         this, {QMessageBox::Warning, kProductName,
                QStringLiteral("WARNING: FTP List will be cleared! Save it first!"),
                QMessageBox::Ok | QMessageBox::Cancel});
-    if (answer == QMessageBox::Ok)
+    if (answer == QMessageBox::Ok) {
         m_servers->clear();
+        // The list shown is no file's any more: the next run starts empty.
+        rememberListFile(QString());
+    }
 }
 
 void CSearchDlg::LoadServerListFile() {
     const QString path = m_prompts.chooseOpenFile(
-        this, {QStringLiteral("Open FTP list"), kListFilter, kListSuffix, QString()});
+        this, {QStringLiteral("Open FTP list"), kListFilter, kListSuffix, QString(), m_lastFolder});
     if (path.isEmpty())
         return;
+    rememberFolderOf(path);
+    openServerListFile(path);
+}
+
+void CSearchDlg::openServerListFile(const QString& path) {
     const Result<std::string> bytes = ReadWholeFile(localPath(path));
     if (!bytes.ok()) {
         showError(QStringLiteral("Can't open file!"));
         return;
     }
+    replaceServerList(bytes.value());
+    rememberListFile(path);
+}
+
+void CSearchDlg::replaceServerList(const std::string& fileBytes) {
     m_servers->clear();
-    for (const std::string& entry : ParseServerList(bytes.value())) {
+    for (const std::string& entry : ParseServerList(fileBytes)) {
         if (m_servers->count() == static_cast<int>(kMaxServers))
             break;
         addServerEntry(entry);
@@ -458,11 +478,88 @@ void CSearchDlg::LoadServerListFile() {
 
 void CSearchDlg::SaveServerListFile() {
     const QString path = m_prompts.chooseSaveFile(
-        this, {QStringLiteral("Save FTP list"), kListFilter, kListSuffix, QString()});
+        this, {QStringLiteral("Save FTP list"), kListFilter, kListSuffix, QString(), m_lastFolder});
     if (path.isEmpty())
         return;
-    if (const Status saved = SaveServerList(localPath(path), serverEntries()); !saved.ok())
+    rememberFolderOf(path);
+    if (const Status saved = SaveServerList(localPath(path), serverEntries()); !saved.ok()) {
         showError(QString::fromStdString(saved.error().text()));
+        return;
+    }
+    rememberListFile(path);
+}
+
+void CSearchDlg::reopenLastList() {
+    const QString path = m_settings ? m_settings->lastListFile() : QString();
+    if (path.isEmpty())
+        return;
+    // No box at start: the line says what happened, and the list stays empty.
+    const Result<std::string> bytes = ReadWholeFile(localPath(path));
+    if (!bytes.ok()) {
+        m_messages->AppendMessage(QStringLiteral("Can't open the FTP list of the last run: %1")
+                                      .arg(DecodeServerText(bytes.error().text())));
+        return;
+    }
+    replaceServerList(bytes.value());
+    m_messages->AppendMessage(QStringLiteral("Opened the FTP list %1").arg(path));
+}
+
+void CSearchDlg::ExportResults() {
+    const ResultModel& results = m_results->results();
+    if (results.rowCount() == 0) {
+        showError(QStringLiteral("There are no results to export!"));
+        return;
+    }
+    const QString path = m_prompts.chooseSaveFile(
+        this, {QStringLiteral("Export results"), kExportFilter, QStringLiteral("csv"),
+               QStringLiteral("results.csv"), m_lastFolder});
+    if (path.isEmpty())
+        return;
+    rememberFolderOf(path);
+    // The rows as shown when the file is written, top to bottom; a running search may have
+    // added some while the dialog was open.
+    std::vector<ExportedRow> rows;
+    rows.reserve(static_cast<std::size_t>(results.rowCount()));
+    for (int row = 0; row < results.rowCount(); ++row)
+        rows.push_back({results.location(row), results.size(row)});
+    const std::string file = localPath(path);
+    if (const Status written = WriteFileAtomically(file, FormatExport(ExportFormatOf(file), rows));
+        !written.ok()) {
+        showError(QStringLiteral("Can't export the results: %1")
+                      .arg(DecodeServerText(written.error().text())));
+        return;
+    }
+    m_messages->AppendMessage(
+        QStringLiteral("Exported %1 results to %2").arg(rows.size()).arg(path));
+}
+
+void CSearchDlg::useSettings(std::unique_ptr<WindowSettings> settings) {
+    m_settings = std::move(settings);
+    if (!m_settings)
+        return;
+    m_passiveMode->setChecked(m_settings->passiveMode());
+    m_pattern->setText(m_settings->pattern());
+    m_lastFolder = m_settings->lastFolder();
+    connect(m_passiveMode, &QAction::toggled, this, [this](bool passive) {
+        if (m_settings)
+            m_settings->setPassiveMode(passive);
+    });
+    connect(m_pattern, &QLineEdit::textChanged, this, [this](const QString& pattern) {
+        if (m_settings)
+            m_settings->setPattern(pattern);
+    });
+}
+
+void CSearchDlg::rememberFolderOf(const QString& path) {
+    m_lastFolder = QFileInfo(path).absolutePath();
+    if (m_settings)
+        m_settings->setLastFolder(m_lastFolder);
+}
+
+void CSearchDlg::rememberListFile(const QString& path) {
+    if (m_settings)
+        m_settings->setLastListFile(path.isEmpty() ? QString()
+                                                   : QFileInfo(path).absoluteFilePath());
 }
 
 } // namespace zozevor

@@ -32,6 +32,7 @@ namespace zozevor {
 class MessagesPane;
 class ResultActions;
 class ResultList;
+class WindowSettings;
 
 class CSearchDlg : public QDialog, private SearchView {
     Q_OBJECT
@@ -48,6 +49,16 @@ public:
     bool isSearching() const { return m_searching; }
     // How the workers' calls reach this window; for tests and diagnostics.
     const WindowSink& sink() const { return m_sink; }
+
+    // From now on the window remembers its choices in settings, and takes the remembered
+    // Passive mode, pattern and dialog folder at once. Without it nothing is remembered.
+    void useSettings(std::unique_ptr<WindowSettings> settings);
+    // Replaces the server list with a list file's entries, as Open FTP list does with the file
+    // chosen in its dialog; "Can't open file!" when the file cannot be read.
+    void openServerListFile(const QString& path);
+    // Opens the list file that was open when the last run ended, if there was one, and says so
+    // in the Messages pane.
+    void reopenLastList();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -70,6 +81,7 @@ private:
     void OnNewList();
     void LoadServerListFile();
     void SaveServerListFile();
+    void ExportResults();
 
     // SearchView: workers' calls, carried out here on the window's thread.
     void showSearchMessage(RunId run, const std::string& line) override;
@@ -82,6 +94,10 @@ private:
     bool startRun(const std::string& pattern, const std::vector<std::string>& entries);
     void addServerEntry(const std::string& entry);
     std::vector<std::string> serverEntries() const;
+    void replaceServerList(const std::string& fileBytes);
+    // What the file dialogs and the list files leave behind for the next dialog and the next run.
+    void rememberFolderOf(const QString& path);
+    void rememberListFile(const QString& path);
     // Everything that may still call into the window is stopped; idempotent.
     void shutDownWork();
 
@@ -104,6 +120,8 @@ private:
     WindowSink m_sink;
     SearchEngine m_engine;
     std::unique_ptr<ResultActions> m_actions;
+    std::unique_ptr<WindowSettings> m_settings;
+    QString m_lastFolder; // where the next file dialog starts
 
     RunId m_currentRun = 0;
     bool m_searching = false;

@@ -35,6 +35,7 @@ inline constexpr int kCmdSaveFile = 32778;
 inline constexpr int kCmdExit = 32779;
 inline constexpr int kCmdPassiveMode = 32780;
 inline constexpr int kCmdSearchLastListings = 32781;
+inline constexpr int kCmdExportResults = 32782;
 
 // Dialog buttons.
 inline constexpr int kOk = 1;

@@ -25,6 +25,17 @@ QString runFileDialog(QWidget* owner, const FileDialogRequest& request,
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(request.filter);
     dialog.setDefaultSuffix(request.defaultSuffix);
+    // With several filters, a typed name without a suffix gets the one of the filter chosen.
+    QObject::connect(
+        &dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+            const qsizetype star = filter.indexOf(QLatin1String("*."));
+            if (star < 0)
+                return;
+            const qsizetype end = filter.indexOf(QLatin1Char(')'), star);
+            dialog.setDefaultSuffix(filter.mid(star + 2, end < 0 ? -1 : end - star - 2));
+        });
+    if (!request.folder.isEmpty())
+        dialog.setDirectory(request.folder);
     dialog.setOption(QFileDialog::ReadOnly, mode == QFileDialog::AcceptOpen);
     if (!request.suggestedName.isEmpty())
         dialog.selectFile(request.suggestedName);

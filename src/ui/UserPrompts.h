@@ -20,9 +20,10 @@ struct MessageBoxRequest {
 
 struct FileDialogRequest {
     QString caption;
-    QString filter;        // "FTP list files(*.fsl)"
+    QString filter;        // "FTP list files(*.fsl)"; several are separated by ";;"
     QString defaultSuffix; // "fsl", added to a typed name without one
     QString suggestedName; // save dialogs: the proposed file name
+    QString folder;        // where the dialog starts; empty: wherever the desktop chooses
 };
 
 class UserPrompts {

@@ -338,6 +338,7 @@ TEST(MainWindow, MenuHasTheExactItemsAndCommandNumbers) {
          {{QStringLiteral("Open file in default explorer"), 32777},
           {QStringLiteral("Save file to the local computer"), 32778},
           {QStringLiteral("Search in last listings"), 32781},
+          {QStringLiteral("Export results..."), 32782},
           {QStringLiteral("-"), 0},
           {QStringLiteral("Exit"), 32779}}},
         {QStringLiteral("FTP list"),

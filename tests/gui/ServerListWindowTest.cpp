@@ -318,10 +318,12 @@ TEST(ServerListWindow, NewListAsksFirstAndClearsOnlyOnOk) {
 
 TEST(ServerListWindow, SavedListOpensAgainTheSame) {
     WindowHarness harness;
-    const std::vector<std::string> entries = {"u:p@h1/pub", "", "h2", "ftp.example/a b"};
+    // Blank lines and comments are not entries: saving leaves them out.
+    const std::vector<std::string> entries = {"# servers", "u:p@h1/pub", "",
+                                              "h2",        "  # more",   "ftp.example/a b"};
     harness.loadServers(entries);
     const QStringList saved = harness.serverTexts();
-    ASSERT_EQ(saved.size(), 4);
+    ASSERT_EQ(saved.size(), 3);
 
     const QString path = QString::fromStdString((harness.scratch() / "round.fsl").string());
     harness.prompts.saveAnswers.push_back(path);
@@ -330,6 +332,9 @@ TEST(ServerListWindow, SavedListOpensAgainTheSame) {
     EXPECT_EQ(harness.prompts.saveRequests[0].filter, QStringLiteral("FTP list files(*.fsl)"));
     EXPECT_EQ(harness.prompts.saveRequests[0].defaultSuffix, QStringLiteral("fsl"));
     EXPECT_TRUE(harness.prompts.messages.empty());
+    std::ifstream written(path.toStdString(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}),
+              "u:p@h1/pub\nh2\nftp.example/a b\n");
 
     harness.prompts.boxAnswers.push_back(QMessageBox::Ok);
     harness.button(ids::kNewListButton)->click();
