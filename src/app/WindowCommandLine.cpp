@@ -2,19 +2,33 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <cstdlib>
 
 namespace zozevor {
 
-WindowCommandLine ParseWindowCommandLine(const QStringList& arguments) {
-    QCommandLineParser parser;
+namespace {
+
+struct BuiltIn {
+    QCommandLineOption help;
+    QCommandLineOption version;
+};
+
+BuiltIn setUp(QCommandLineParser& parser) {
     parser.setApplicationDescription(
         QStringLiteral("Searches the directory trees of up to ten FTP servers at once for files "
                        "whose names match a wildcard pattern."));
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
+    BuiltIn options{parser.addHelpOption(), parser.addVersionOption()};
     parser.addPositionalArgument(QStringLiteral("FILE.fsl"),
                                  QStringLiteral("An FTP list file to open at start."),
                                  QStringLiteral("[FILE.fsl]"));
+    return options;
+}
+
+} // namespace
+
+WindowCommandLine ParseWindowCommandLine(const QStringList& arguments) {
+    QCommandLineParser parser;
+    const auto [help, version] = setUp(parser);
 
     WindowCommandLine line;
     const auto refuse = [&line](const QString& why) {
@@ -28,6 +42,7 @@ WindowCommandLine ParseWindowCommandLine(const QStringList& arguments) {
     if (parser.isSet(help) || parser.optionNames().contains(QStringLiteral("help-all"))) {
         line.action = WindowCommandLine::Action::Print;
         line.text = parser.helpText();
+        line.withQtOptions = !parser.isSet(help);
         return line;
     }
     if (parser.isSet(version)) {
@@ -42,6 +57,14 @@ WindowCommandLine ParseWindowCommandLine(const QStringList& arguments) {
     if (!files.isEmpty())
         line.listFile = files.constFirst();
     return line;
+}
+
+void ShowHelpWithQtOptions() {
+    QCommandLineParser parser;
+    setUp(parser);
+    // Qt's parser alone knows the application's own options; it prints them and ends.
+    parser.process(*QCoreApplication::instance());
+    std::exit(EXIT_SUCCESS);
 }
 
 } // namespace zozevor

@@ -17,9 +17,16 @@ struct WindowCommandLine {
     Action action = Action::OpenWindow;
     QString listFile; // the FTP list file to open, as given; empty for none
     QString text;
+    // Print of --help-all: the text lacks Qt's own options, which only ShowHelpWithQtOptions
+    // can add.
+    bool withQtOptions = false;
 };
 
 // arguments: the program's, its name first (QCoreApplication::arguments()).
 WindowCommandLine ParseWindowCommandLine(const QStringList& arguments);
+
+// --help-all: the help with the options of the running QApplication, on standard output; then
+// the program ends.
+[[noreturn]] void ShowHelpWithQtOptions();
 
 } // namespace zozevor

@@ -24,12 +24,14 @@ int main(int argc, char* argv[]) {
         zozevor::CSearchApp::setUpNames();
         const WindowCommandLine line =
             zozevor::ParseWindowCommandLine(QCoreApplication::arguments());
-        if (line.action == WindowCommandLine::Action::Print)
+        if (line.action == WindowCommandLine::Action::Print && !line.withQtOptions)
             return answer(line);
     }
     QApplication application(argc, argv);
     zozevor::CSearchApp::setUpApplication();
     const WindowCommandLine line = zozevor::ParseWindowCommandLine(QApplication::arguments());
+    if (line.withQtOptions)
+        zozevor::ShowHelpWithQtOptions();
     if (line.action != WindowCommandLine::Action::OpenWindow)
         return answer(line);
     return zozevor::CSearchApp::run({}, line.listFile);

@@ -109,6 +109,16 @@ INSTANTIATE_TEST_SUITE_P(
                         QStringLiteral("Try 'zozevor --help'.")}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(WindowCommandLineTest, HelpAllLeavesQtsOptionsToQt) {
+    const WindowCommandLine all =
+        ParseWindowCommandLine({QStringLiteral("zozevor"), QStringLiteral("--help-all")});
+    EXPECT_EQ(all.action, Action::Print);
+    EXPECT_TRUE(all.withQtOptions);
+    const WindowCommandLine plain =
+        ParseWindowCommandLine({QStringLiteral("zozevor"), QStringLiteral("--help")});
+    EXPECT_FALSE(plain.withQtOptions);
+}
+
 void WriteList(const fs::path& file, const std::string& text) {
     std::ofstream(file, std::ios::binary) << text;
 }
