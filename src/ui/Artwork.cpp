@@ -33,6 +33,12 @@ QIcon programIcon() {
         if (!pixmap.isNull())
             icon.addPixmap(pixmap);
     }
+    // The larger sizes, for panels and task switchers, have a transparent background already.
+    for (const int size : {48, 64, 128, 256}) {
+        const QPixmap pixmap(QStringLiteral(":/program/%1.png").arg(size));
+        if (!pixmap.isNull())
+            icon.addPixmap(pixmap);
+    }
     return icon;
 }
 

@@ -8,7 +8,7 @@
 
 namespace zozevor {
 
-// The program icon: a folder with a globe, 32x32 and 16x16.
+// The program icon: a folder with a globe, 32x32 and 16x16 as pixel art, and 48x48 to 256x256.
 QIcon programIcon();
 
 // The image of the icon button with this control id; a null icon for any other id, which leaves

@@ -7,6 +7,7 @@
 #include "common/Version.h"
 #include "results/ResultModel.h"
 #include "serverlist/CAddServerDlg.h"
+#include "ui/Artwork.h"
 #include "ui/ControlIds.h"
 #include "ui/DialogUnits.h"
 #include "ui/ServerText.h"
@@ -16,6 +17,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -429,6 +432,19 @@ TEST(MainWindow, ExitMenuItemEndsTheWindowsRun) {
     result = harness.window().exec();
     EXPECT_EQ(result, 0);
     EXPECT_FALSE(harness.window().isVisible());
+}
+
+TEST(MainWindow, ProgramIconComesInEverySizeWithoutABackground) {
+    const QIcon icon = programIcon();
+    for (const int size : {16, 32, 48, 64, 128, 256}) {
+        const QImage image = icon.pixmap(size, size).toImage();
+        ASSERT_EQ(image.size(), QSize(size, size));
+        // A corner is background: on a dark panel it must not show as a white box.
+        EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0) << size;
+        EXPECT_EQ(qAlpha(image.pixel(size - 1, 0)), 0) << size;
+        // The middle is the folder.
+        EXPECT_EQ(qAlpha(image.pixel(size / 3, size / 2)), 255) << size;
+    }
 }
 
 TEST(MainWindow, AboutBoxShowsVersionAndClosesWithEnter) {
