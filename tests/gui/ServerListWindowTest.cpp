@@ -424,13 +424,12 @@ void writeBytes(const std::filesystem::path& file, const std::string& bytes) {
 TEST(ServerListWindow, ListFileOfAnyBytesIsShownAndSavedBackByteForByte) {
     WindowHarness harness;
     const std::string longLine(253, 'w');
-    const std::string bytes = "caf\xE9.example/pub\n"             // Latin-1, not UTF-8
-                              "\x01\x02\x1b[0m\x7f\x80\xff\xfe\n" // binary junk
-                              "d\xC3\xA9j\xC3\xA0\n"              // UTF-8
-                              "a\rb\n"                            // a CR inside stays
-                              "\n" +                              // an empty entry
-                              longLine +
-                              "\n"; // the longest that saves
+    const std::string entries = "caf\xE9.example/pub\n"             // Latin-1, not UTF-8
+                                "\x01\x02\x1b[0m\x7f\x80\xff\xfe\n" // binary junk
+                                "d\xC3\xA9j\xC3\xA0\n"              // UTF-8
+                                "a\rb\n";                           // a CR inside stays
+    // A blank line and a comment are no entries: saving leaves them out.
+    const std::string bytes = entries + "\n# caf\xE9\n" + longLine + "\n"; // the longest that saves
     const std::filesystem::path original = harness.scratch() / "odd.fsl";
     writeBytes(original, bytes);
     harness.prompts.openAnswers.push_back(QString::fromStdString(original.string()));
@@ -438,9 +437,7 @@ TEST(ServerListWindow, ListFileOfAnyBytesIsShownAndSavedBackByteForByte) {
 
     const QStringList shown = {QStringLiteral("caf\u00E9.example/pub"),
                                QString::fromLatin1("\x01\x02\x1b[0m\x7f\x80\xff\xfe"),
-                               QStringLiteral("d\u00E9j\u00E0"),
-                               QStringLiteral("a\rb"),
-                               QString(),
+                               QStringLiteral("d\u00E9j\u00E0"), QStringLiteral("a\rb"),
                                QString::fromStdString(longLine)};
     EXPECT_EQ(harness.serverTexts(), shown);
     EXPECT_TRUE(harness.prompts.messages.empty());
@@ -457,7 +454,7 @@ TEST(ServerListWindow, ListFileOfAnyBytesIsShownAndSavedBackByteForByte) {
     harness.prompts.saveAnswers.push_back(QString::fromStdString(copy.string()));
     harness.button(ids::kSaveListButton)->click();
     EXPECT_EQ(harness.prompts.messages.size(), 1u) << "the second save succeeds";
-    EXPECT_EQ(fileBytes(copy), bytes);
+    EXPECT_EQ(fileBytes(copy), entries + longLine + "\n");
 }
 
 TEST(ServerListWindow, NulAndOverlongLinesLoadAsPiecesThatSaveRefusesWithoutWriting) {
