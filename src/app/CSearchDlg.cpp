@@ -530,7 +530,7 @@ void CSearchDlg::ExportResults() {
         return;
     }
     m_messages->AppendMessage(
-        QStringLiteral("Exported %1 results to %2").arg(rows.size()).arg(path));
+        QStringLiteral("Exported %1 results to %2").arg(QString::number(rows.size()), path));
 }
 
 void CSearchDlg::useSettings(std::unique_ptr<WindowSettings> settings) {

@@ -51,7 +51,8 @@ public:
     const WindowSink& sink() const { return m_sink; }
 
     // From now on the window remembers its choices in settings, and takes the remembered
-    // Passive mode, pattern and dialog folder at once. Without it nothing is remembered.
+    // Passive mode, pattern and dialog folder at once. Called once, before the window shows;
+    // without it nothing is remembered.
     void useSettings(std::unique_ptr<WindowSettings> settings);
     // Replaces the server list with a list file's entries, as Open FTP list does with the file
     // chosen in its dialog; "Can't open file!" when the file cannot be read.

@@ -38,3 +38,9 @@ foreach(size 16 32 48 64 128 256)
         message(FATAL_ERROR "the ${size}x${size} icon is ${width} pixels wide")
     endif()
 endforeach()
+# The installed metainfo, desktop entry and icons as software centres find them together.
+execute_process(COMMAND appstreamcli validate-tree --no-net ${PREFIX}
+                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+    message(FATAL_ERROR "appstreamcli validate-tree failed (${status}):\n${out}${err}")
+endif()
