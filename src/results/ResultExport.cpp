@@ -1,5 +1,6 @@
 #include "results/ResultExport.h"
 
+#include "common/AsciiText.h"
 #include "results/FileCategory.h"
 #include "results/FolderAddress.h"
 #include "results/SizeText.h"
@@ -26,16 +27,10 @@ void appendCsvField(std::string& line, std::string_view field) {
 
 ExportFormat ExportFormatOf(std::string_view path) {
     constexpr std::string_view suffix = ".csv";
-    if (path.size() < suffix.size())
-        return ExportFormat::Addresses;
-    const std::string_view end = path.substr(path.size() - suffix.size());
-    for (std::size_t i = 0; i < suffix.size(); ++i) {
-        const char c =
-            end[i] >= 'A' && end[i] <= 'Z' ? static_cast<char>(end[i] - 'A' + 'a') : end[i];
-        if (c != suffix[i])
-            return ExportFormat::Addresses;
-    }
-    return ExportFormat::Csv;
+    return path.size() >= suffix.size() &&
+                   EqualsIgnoringCase(path.substr(path.size() - suffix.size()), suffix)
+               ? ExportFormat::Csv
+               : ExportFormat::Addresses;
 }
 
 std::string FormatExport(ExportFormat format, const std::vector<ExportedRow>& rows) {
