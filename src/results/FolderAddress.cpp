@@ -1,5 +1,8 @@
 #include "results/FolderAddress.h"
 
+#include "results/LocationParts.h"
+#include "serverlist/ServerAddress.h"
+
 namespace zozevor {
 
 namespace {
@@ -51,24 +54,17 @@ std::string AddressWithoutPassword(std::string_view address) {
 }
 
 std::string ResultAddress(std::string_view location) {
-    // As an entry is split: the user name runs to the first ":", the password from there to the
-    // next "@". Both stand in the server text, before the first "/"; a ":" or "@" after it is
-    // part of a folder or file name.
-    const std::size_t end = location.find('/');
-    const std::size_t colon = location.substr(0, end).find(':');
-    const std::size_t at = colon == std::string_view::npos
-                               ? std::string_view::npos
-                               : location.substr(0, end).find('@', colon + 1);
-    std::string address = "ftp://";
-    if (at == std::string_view::npos) {
-        appendEncoded(address, location, ":@/");
-        return address;
+    // The server text is an entry cut at its first "/", and is read as the entry is: a port, an
+    // IPv6 address or a mail address as user name come out right, and the password stays out.
+    const LocationParts parts = SplitLocation(location);
+    if (Result<ServerAddress> address = ParseServerAddress(parts.server)) {
+        address->startDirectory = std::string(location.substr(parts.server.size()));
+        return ServerUrl(*address, false);
     }
-    // A user name may hold an "@" of its own (a mail address): encoded, it cannot end the
-    // credentials early.
-    appendEncoded(address, location.substr(0, colon), "");
-    address += '@';
-    appendEncoded(address, location.substr(at + 1), ":@/");
+    // A server text that no entry reads as (no search could have used it): the text as it
+    // stands, without what would be its password.
+    std::string address = "ftp://";
+    appendEncoded(address, HidePassword(location), ":@/");
     return address;
 }
 
