@@ -29,11 +29,6 @@ struct RowStyle {
 // One row, its end included: LF for tsv and json (NUL with nulEnds), CR LF for csv.
 std::string FormatRow(const RowStyle& style, std::string_view location, std::uint64_t size);
 
-// A JSON string (quotes included) that is pure ASCII or valid UTF-8: control and invisible
-// characters (IsInvisibleCodePoint) as \u escapes, and each byte that is not part of valid UTF-8
-// as a lone surrogate \udc80 to \udcff, as Python's "surrogateescape" reads it back.
-std::string JsonString(std::string_view bytes, EscapedCharset charset);
-
 // One line of standard error, without its end: the message escaped; a message in the server's
 // own words (a refusal names nobody) follows its server's text and ": ".
 std::string FormatMessageLine(const SearchMessage& message, EscapedCharset charset);

@@ -119,4 +119,67 @@ std::string EscapeText(std::string_view bytes, EscapedCharset charset) {
     return text;
 }
 
+namespace {
+
+void appendUnicodeEscape(std::string& text, std::uint32_t unit) {
+    text += "\\u";
+    appendHex(text, unit, 4);
+}
+
+void appendJsonEscape(std::string& text, char32_t c) {
+    if (c <= 0xFFFF) {
+        appendUnicodeEscape(text, static_cast<std::uint32_t>(c));
+        return;
+    }
+    const std::uint32_t offset = static_cast<std::uint32_t>(c) - 0x10000;
+    appendUnicodeEscape(text, 0xD800 + (offset >> 10));
+    appendUnicodeEscape(text, 0xDC00 + (offset & 0x3FF));
+}
+
+} // namespace
+
+std::string JsonString(std::string_view bytes, EscapedCharset charset) {
+    std::string text = "\"";
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::optional<Utf8CodePoint> point = ReadUtf8(bytes, at);
+        if (!point) {
+            appendUnicodeEscape(text, 0xDC00 + static_cast<unsigned char>(bytes[at]));
+            ++at;
+            continue;
+        }
+        const char32_t c = point->value;
+        switch (c) {
+        case '"':
+            text += "\\\"";
+            break;
+        case '\\':
+            text += "\\\\";
+            break;
+        case '\b':
+            text += "\\b";
+            break;
+        case '\f':
+            text += "\\f";
+            break;
+        case '\n':
+            text += "\\n";
+            break;
+        case '\r':
+            text += "\\r";
+            break;
+        case '\t':
+            text += "\\t";
+            break;
+        default:
+            if (IsInvisibleCodePoint(c) || (c > 0x7F && charset == EscapedCharset::Ascii))
+                appendJsonEscape(text, c);
+            else
+                text.append(bytes.substr(at, point->length));
+        }
+        at += point->length;
+    }
+    text += '"';
+    return text;
+}
+
 } // namespace zozevor

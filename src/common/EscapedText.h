@@ -29,6 +29,11 @@ enum class EscapedCharset {
 
 std::string EscapeText(std::string_view bytes, EscapedCharset charset = EscapedCharset::Utf8);
 
+// A JSON string (quotes included) that is pure ASCII or valid UTF-8: control and invisible
+// characters (IsInvisibleCodePoint) as \u escapes, and each byte that is not part of valid UTF-8
+// as a lone surrogate \udc80 to \udcff, as Python's "surrogateescape" reads it back.
+std::string JsonString(std::string_view bytes, EscapedCharset charset);
+
 // One UTF-8 sequence: its code point and its length in bytes.
 struct Utf8CodePoint {
     char32_t value = 0;

@@ -1,6 +1,7 @@
 #include "search/KeptListingFile.h"
 
 #include "common/AtomicFile.h"
+#include "common/EscapedText.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -11,99 +12,8 @@ namespace zozevor {
 
 namespace {
 
-const char kHex[] = "0123456789abcdef";
-
-void AppendUnicodeEscape(std::string& out, unsigned unit) {
-    out += "\\u";
-    out += kHex[(unit >> 12) & 0xf];
-    out += kHex[(unit >> 8) & 0xf];
-    out += kHex[(unit >> 4) & 0xf];
-    out += kHex[unit & 0xf];
-}
-
-// The length of the valid UTF-8 sequence at bytes[at] (shortest form, no surrogates, at most
-// U+10FFFF), or 0.
-std::size_t Utf8SequenceLength(std::string_view bytes, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    unsigned min = 0;
-    unsigned point = 0;
-    if (lead < 0x80)
-        return 1;
-    if (lead >= 0xc2 && lead <= 0xdf) {
-        length = 2;
-        min = 0x80;
-        point = lead & 0x1f;
-    } else if (lead >= 0xe0 && lead <= 0xef) {
-        length = 3;
-        min = 0x800;
-        point = lead & 0x0f;
-    } else if (lead >= 0xf0 && lead <= 0xf4) {
-        length = 4;
-        min = 0x10000;
-        point = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (at + length > bytes.size())
-        return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xc0) != 0x80)
-            return 0;
-        point = (point << 6) | (byte(i) & 0x3f);
-    }
-    if (point < min || point > 0x10ffff || (point >= 0xd800 && point <= 0xdfff))
-        return 0;
-    return length;
-}
-
 void AppendJsonString(std::string& out, std::string_view bytes) {
-    out += '"';
-    for (std::size_t at = 0; at < bytes.size();) {
-        const unsigned char c = static_cast<unsigned char>(bytes[at]);
-        const std::size_t length = Utf8SequenceLength(bytes, at);
-        if (length == 0) {
-            AppendUnicodeEscape(out, 0xdc00 | c); // reversible: surrogateescape
-            ++at;
-            continue;
-        }
-        if (length > 1) {
-            out.append(bytes.substr(at, length));
-            at += length;
-            continue;
-        }
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        default:
-            if (c < 0x20)
-                AppendUnicodeEscape(out, c);
-            else
-                out += static_cast<char>(c);
-        }
-        ++at;
-    }
-    out += '"';
+    out += JsonString(bytes, EscapedCharset::Utf8);
 }
 
 const char* TypeName(KeptEntryType type) {
