@@ -187,7 +187,8 @@ TEST(KeptListingBound, ALongerListingThanTheBoundIsNotKeptAndTheWalkGoesOn) {
     FakeTree tree;
     tree.directories["/"] = {};
     for (int i = 0; i < 11; ++i)
-        tree.directories["/"].entries.push_back(File("f" + std::to_string(i) + ".txt"));
+        tree.directories["/"].entries.push_back(
+            File(std::string("f").append(std::to_string(i)).append(".txt")));
     CancelToken cancel;
     FakeConnection connection(tree);
     auto recorder = store.startRecording("h", "h");
@@ -216,7 +217,7 @@ TEST(KeptListingBound, IsOverAllServersAndAnEntrysOwnEarlierListingDoesNotCount)
         auto recorder = store.startRecording(entry, entry);
         recorder->listedDirectory();
         for (int i = 0; i < entries; ++i)
-            if (!recorder->listedEntry("/", File("f" + std::to_string(i))))
+            if (!recorder->listedEntry("/", File(std::string("f").append(std::to_string(i)))))
                 return false;
         recorder->keep();
         return true;
