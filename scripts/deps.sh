@@ -10,7 +10,7 @@ declare -A GROUP=(
     [build]="cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libssl-dev"
     [gui]="qt6-base-dev qt6-base-dev-tools libgl-dev"
     [test]="python3 python3-pyftpdlib python3-openssl openssl vsftpd uidmap desktop-file-utils appstream shared-mime-info man-db groff-base"
-    [bench]="libbenchmark-dev lftp rclone iptables python3 vsftpd openssl"
+    [bench]="libbenchmark-dev rclone iptables python3 python3-pyftpdlib vsftpd openssl"
     [fuzz]="clang libclang-rt-14-dev"
     [shot]="xvfb xauth imagemagick"
 )

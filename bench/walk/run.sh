@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The walk benchmark in one command: builds zozevor-find, installs vsftpd, lftp and rclone if
-# missing, then times a full walk on a large tree on plain loopback and on a small tree with
-# 10 ms of added delay each way (20 ms round trip), and watches memory on an endless listing.
+# The walk benchmark in one command: builds zozevor-find, installs vsftpd and rclone if missing,
+# then times full walks on vsftpd and pyftpdlib: a large tree on plain loopback, a 500-folder
+# tree with 10 ms and with 50 ms of added delay each way, and watches memory on an endless
+# listing.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 scripts/deps.sh build bench
@@ -15,7 +16,10 @@ netdelay=../shared/tools/netdelay/netdelay
     --tls
 if [[ -x $netdelay ]]; then
     "$netdelay" run 10 -- /usr/bin/python3 bench/walk/walk_bench.py --find "$find_bin" \
-        --size small --rtt-ms 20 --tls
+        --size medium --rtt-ms 20 --tls
+    # One walk of rclone --checkers 1 takes minutes at this distance: it is timed once.
+    "$netdelay" run 50 -- /usr/bin/python3 bench/walk/walk_bench.py --find "$find_bin" \
+        --size medium --rtt-ms 100 --slow-rounds 1
 else
-    echo "netdelay not found at $netdelay: the delayed run is skipped"
+    echo "netdelay not found at $netdelay: the delayed runs are skipped"
 fi

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
-"""Times a full walk of one FTP server by zozevor-find, lftp and rclone, all against the same
-vsftpd on loopback: first a large tree on plain loopback, then a smaller one with added delay
+"""Times a full walk of one FTP server by zozevor-find and by rclone with 8 connections and with
+one, against vsftpd and pyftpdlib on loopback, interleaved, the median of three: a large tree on
+plain loopback, then a 500-folder tree with added delay
 (run inside a network namespace by netdelay), because round trips, not bandwidth, decide how
 fast a real search is. Also reports zozevor-find's peak memory, and its memory over time during
 a listing that never ends.
@@ -136,37 +137,69 @@ def rclone_remote(port):
     return ":ftp,host=127.0.0.1,port=%d,user=anonymous,pass=%s:" % (port, obscured)
 
 
-def walk_all(find, port, dirs, files, rtt_ms, label):
-    print("\n== %s: %d folders, %d files%s ==" % (label, dirs, files,
-          ", %.0f ms round trip" % rtt_ms if rtt_ms else ""))
-    results = {}
+class Pyftpd:
+    """The test suite's pyftpdlib server (MLSD over data connections), anonymous, read-only."""
 
-    t, peak, out = timed([find, "--pattern", "*", "--port", str(port), "127.0.0.1"])
-    rows = out.count(b"\n")
-    results["zozevor-find"] = t
-    print("zozevor-find          %8.2f s  %6d rows  peak %.1f MB" % (t, rows, (peak or 0) / 1024))
-    if rows != files:
-        print("  WARNING: zozevor-find found %d rows, the tree holds %d files" % (rows, files))
+    def __init__(self, root):
+        script = os.path.join(HERE, "..", "..", "tests", "fixtures", "pyftpd.py")
+        # It ends when its stdin closes, so it gets a pipe of its own.
+        self.proc = subprocess.Popen(["/usr/bin/python3", script, "--root", root],
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        line = self.proc.stdout.readline().decode()
+        if not line.startswith("PORT "):
+            raise SystemExit("pyftpdlib did not start")
+        self.port = int(line.split()[1])
 
-    remote = rclone_remote(port)
-    for checkers in (1, 8):
-        t, _, out = timed(["rclone", "lsf", "-R", "--checkers", str(checkers), remote])
-        results["rclone --checkers %d" % checkers] = t
-        print("rclone --checkers %-3d %8.2f s  %6d lines" % (checkers, t, out.count(b"\n")))
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait()
 
-    if shutil.which("lftp"):
-        t, _, out = timed(["lftp", "-c", "set net:max-retries 1; open -p %d 127.0.0.1; find /" % port])
-        results["lftp find"] = t
-        print("lftp find /           %8.2f s  %6d lines" % (t, out.count(b"\n")))
 
-    base = results["zozevor-find"]
-    for name, t in results.items():
-        if name != "zozevor-find":
-            print("  %-20s / zozevor-find = %.2f" % (name, t / base))
-    if rtt_ms:
-        print("  zozevor-find round trips per folder: %.2f" % (base * 1000 / rtt_ms / dirs))
-        print("  rclone --checkers 1 round trips per folder: %.2f"
-              % (results["rclone --checkers 1"] * 1000 / rtt_ms / dirs))
+def median(values):
+    ordered = sorted(values)
+    return ordered[len(ordered) // 2]
+
+
+def walk_all(find, servers, dirs, files, rtt_ms, label, rounds, slow_rounds):
+    """Every tool on every server, interleaved round by round; the median of each."""
+    print("\n== %s: %d folders, %d files%s; median of %d ==" % (
+        label, dirs, files, ", %.0f ms round trip" % rtt_ms if rtt_ms else "", rounds))
+    tools = [("zozevor-find", rounds,
+              lambda port: [find, "--pattern", "*", "--port", str(port), "127.0.0.1"]),
+             ("rclone --checkers 8", rounds,
+              lambda port: ["rclone", "lsf", "-R", "--checkers", "8", rclone_remote(port)]),
+             ("rclone --checkers 1", slow_rounds,
+              lambda port: ["rclone", "lsf", "-R", "--checkers", "1", rclone_remote(port)])]
+    times = {}
+    peaks = {}
+    for round_index in range(max(rounds, slow_rounds)):
+        for name, server in servers:
+            for tool, tool_rounds, command in tools:
+                if round_index >= tool_rounds:
+                    continue
+                t, peak, out = timed(command(server.port))
+                lines = out.count(b"\n")
+                want = files if tool == "zozevor-find" else files + dirs
+                if lines != want:
+                    print("  WARNING: %s on %s gave %d lines, expected %d" % (tool, name, lines,
+                                                                              want))
+                times.setdefault((name, tool), []).append(t)
+                if tool == "zozevor-find" and peak:
+                    peaks[name] = max(peaks.get(name, 0), peak)
+    for name, _ in servers:
+        ours = median(times[(name, "zozevor-find")])
+        print("%s:" % name)
+        for tool, _, _ in tools:
+            t = median(times[(name, tool)])
+            extra = ""
+            if tool == "zozevor-find":
+                extra = "  peak %.1f MB" % (peaks.get(name, 0) / 1024)
+                if rtt_ms:
+                    extra += "  %.2f round trips per folder" % (t * 1000 / rtt_ms / dirs)
+            else:
+                extra = "  zozevor-find / this = %.2f" % (ours / t)
+            print("  %-20s %8.2f s  (%s)%s" % (tool, t, " ".join("%.2f" % x for x in
+                                                                times[(name, tool)]), extra))
 
 
 def endless_listing_memory(find, seconds, options=("--pattern", "nothing-matches"),
@@ -251,8 +284,12 @@ def walk_tls(find, root, work, files, rtt_ms, label):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--find", required=True, help="the zozevor-find binary")
-    ap.add_argument("--size", choices=["large", "small", "none"], default="large")
+    ap.add_argument("--size", choices=["large", "medium", "small", "none"], default="large")
     ap.add_argument("--rtt-ms", type=float, default=0, help="the round trip the network adds")
+    ap.add_argument("--rounds", type=int, default=3, help="timed runs of each tool; the median")
+    ap.add_argument("--slow-rounds", type=int, default=0,
+                    help="runs of rclone --checkers 1 (default: --rounds)")
+    ap.add_argument("--servers", default="vsftpd,pyftpdlib")
     ap.add_argument("--endless-seconds", type=int, default=0)
     ap.add_argument("--tls", action="store_true",
                     help="also walk over TLS against plain FTP on a vsftpd that offers TLS")
@@ -262,19 +299,23 @@ def main():
     os.chmod(work, 0o755)
     try:
         root = os.path.join(work, "tree")
-        if args.size == "none":
-            pass
-        elif args.size == "large":
+        if args.size == "large":
             dirs, files = make_tree(root, 50, 9, 10, 10)   # 5,000 folders, 50,000 files
-        else:
+        elif args.size == "medium":
+            dirs, files = make_tree(root, 5, 9, 10, 10)    # 500 folders, 5,000 files
+        elif args.size == "small":
             dirs, files = make_tree(root, 5, 4, 4, 10)     # 105 folders, 1,050 files
         if args.size != "none":
-            server = Vsftpd(root, work)
+            servers = []
             try:
-                walk_all(args.find, server.port, dirs, files, args.rtt_ms,
-                         "%s tree" % args.size)
+                for name in args.servers.split(","):
+                    servers.append((name, Vsftpd(root, work) if name == "vsftpd"
+                                    else Pyftpd(root)))
+                walk_all(args.find, servers, dirs, files, args.rtt_ms, "%s tree" % args.size,
+                         args.rounds, args.slow_rounds or args.rounds)
             finally:
-                server.stop()
+                for _, server in servers:
+                    server.stop()
             if args.tls:
                 walk_tls(args.find, root, work, files, args.rtt_ms, "%s tree" % args.size)
         if args.endless_seconds:
