@@ -70,9 +70,15 @@ void FindSink::addResultRow(RunId, const std::string& location, std::uint64_t si
     m_kept.push_back(Row{location, size, sizeKey});
 }
 
+void FindSink::folderSearched(RunId) {
+    std::lock_guard lock(m_mutex);
+    std::fflush(m_rows);
+}
+
 void FindSink::finishRun(RunId, const std::vector<ServerOutcome>& outcomes) {
     {
         std::lock_guard lock(m_mutex);
+        std::fflush(m_rows);
         m_outcomes = outcomes;
     }
     wake(m_finishedFd);
@@ -80,6 +86,7 @@ void FindSink::finishRun(RunId, const std::vector<ServerOutcome>& outcomes) {
 
 void FindSink::markStopped() {
     std::lock_guard lock(m_mutex);
+    std::fflush(m_rows);
     m_stopped = true;
 }
 
@@ -99,6 +106,7 @@ void FindSink::writeSummary() {
             writeRow(row.location, row.size);
     }
     writeMessageLine(messages::searchFinished(m_rowCount));
+    std::fflush(m_rows);
 }
 
 bool FindSink::everyServerSearched() const {
@@ -114,11 +122,13 @@ bool FindSink::rowsLeftOut() const {
 
 void FindSink::writeRow(std::string_view location, std::uint64_t size) {
     const std::string text = FormatRow(m_style, location, size);
+    // Flushed by folder, not by row: one write per row was most of a fast walk's time.
     std::fwrite(text.data(), 1, text.size(), m_rows);
-    std::fflush(m_rows);
 }
 
 void FindSink::writeMessageLine(const std::string& line) {
+    // Rows found before the line come before it, also where both go to one terminal.
+    std::fflush(m_rows);
     std::fwrite(line.data(), 1, line.size(), m_messages);
     std::fputc('\n', m_messages);
     std::fflush(m_messages);

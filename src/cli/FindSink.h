@@ -36,6 +36,8 @@ public:
     void appendMessage(RunId run, const SearchMessage& message) override;
     void addResultRow(RunId run, const std::string& location, std::uint64_t size) override;
     void finishRun(RunId run, const std::vector<ServerOutcome>& outcomes) override;
+    // Rows are written in bulk: each folder's as soon as it is searched.
+    void folderSearched(RunId run) override;
 
     // Rows that reach the sink after this are not shown: they belong to a stopped search.
     void markStopped();

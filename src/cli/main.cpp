@@ -106,6 +106,8 @@ int searchListing(const zozevor::cli::FindOptions& options, const zozevor::cli::
 
 int main(int argc, char** argv) {
     using namespace zozevor;
+    // Rows are flushed by folder (FindSink), a terminal included: not line by line.
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     Result<cli::FindOptions> parsed = cli::ParseFindOptions(arguments);
     if (!parsed)

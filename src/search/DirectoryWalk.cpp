@@ -35,6 +35,18 @@ public:
             return;
         }
         FtpListing& listing = *opened.value();
+        // Entered without an id (a listing over the control connection gives none), it may
+        // have come with the listing: a link back up is then left out, as an id in its
+        // parent's listing would have left it out.
+        if (depth > 0 && m_ancestorIds.back().empty()) {
+            std::string id = listing.directoryId();
+            if (id.size() <= m_limits.maxUniqueIdLength && isAncestor(id)) {
+                listing.close();
+                return;
+            }
+            if (id.size() <= m_limits.maxUniqueIdLength)
+                m_ancestorIds.back() = std::move(id);
+        }
         m_sink.listedDirectory();
 
         struct Subdirectory {
@@ -88,6 +100,7 @@ public:
         // Closed before descending: one listing open on the connection at a time.
         listing.close();
         opened.value().reset();
+        m_sink.searchedDirectory();
         if (!notice.empty())
             m_sink.appendMessage("Listing of " + path + " on server " + m_serverText +
                                  " is incomplete: " + notice);

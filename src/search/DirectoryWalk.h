@@ -20,6 +20,8 @@ public:
     virtual void appendMessage(const std::string& line) = 0;
     // A directory's listing was opened: progress, for whoever shows it.
     virtual void listedDirectory() {}
+    // A directory's listing was read and its rows given, before the walk descends.
+    virtual void searchedDirectory() {}
     // Every entry the directory's listing gave, in order, before the walk looks at it: for
     // whoever keeps the listing.
     virtual void listedEntry(const std::string& path, const ListingEntry& entry) {

@@ -1,5 +1,6 @@
 #include "search/FtpClient.h"
 
+#include "common/AsciiText.h"
 #include "search/FtpDataListing.h"
 #include "search/FtpStatListing.h"
 #include "search/ListingNames.h"
@@ -61,6 +62,10 @@ public:
     std::string notice() const override {
         const std::shared_ptr<FtpListing> listing = m_listing.lock();
         return listing != nullptr ? listing->notice() : std::string();
+    }
+    std::string directoryId() const override {
+        const std::shared_ptr<FtpListing> listing = m_listing.lock();
+        return listing != nullptr ? listing->directoryId() : std::string();
     }
 
 private:
@@ -259,8 +264,10 @@ Status FtpClient::ready() {
 }
 
 void FtpClient::willList(const std::vector<std::string>& paths) {
-    if (m_closed || !m_pipeline)
+    if (m_closed)
         return;
+    // Ending the open listing runs a due STAT check, which may start the pipeline: the first
+    // directory's folders then go out at once.
     endOpenListing();
     if (!m_pipeline || !m_control.settle())
         return;
@@ -341,13 +348,14 @@ Result<std::unique_ptr<FtpListing>> FtpClient::openListing(const std::string& pa
     if (m_closed)
         return Error::failed();
     endOpenListing();
+    bool statAnswered = false; // a STAT answer read ahead sent this directory to LIST or MLSD
     if (m_pipeline && IsStatPath(path)) {
         if (Status settled = m_control.settle(); !settled)
             return settled.error();
         Result<FtpStatListing::Opened> answer = m_pipeline->take(path);
         if (!answer)
             return answer.error();
-        if (answer->answer == FtpStatListing::Answer::Listing) {
+        if (answer->answer == FtpStatListing::Answer::Listing && !keepsMlsdFacts(*answer)) {
             m_open = std::move(answer->listing);
             return std::unique_ptr<FtpListing>(
                 std::make_unique<ListingHandle>(std::weak_ptr<FtpListing>(m_open)));
@@ -355,6 +363,8 @@ Result<std::unique_ptr<FtpListing>> FtpClient::openListing(const std::string& pa
         if (answer->answer == FtpStatListing::Answer::OutOfStep) {
             if (Status back = stopTrustingStat(); !back)
                 return back.error();
+        } else {
+            statAnswered = true;
         }
     }
     if (Status ok = ready(); !ok)
@@ -369,11 +379,9 @@ Result<std::unique_ptr<FtpListing>> FtpClient::openListing(const std::string& pa
         argument.clear();
     }
 
-    // STAT is only used where MLSD is missing: MLSD's facts (exact types, sizes, and the
-    // unique ids that let the walk notice linked loops) are worth the data connection.
     std::shared_ptr<FtpClientListing> listing;
     const std::string statPath = argument.empty() ? knownPlainDirectory() : argument;
-    if (!m_features.mlsd && m_stat == StatUse::Trusted && IsStatPath(statPath)) {
+    if (!statAnswered && !idsNeeded() && m_stat == StatUse::Trusted && IsStatPath(statPath)) {
         Result<FtpStatListing::Opened> stat =
             FtpStatListing::open(m_control, statPath, m_statHidesDotNames);
         if (!stat)
@@ -382,7 +390,8 @@ Result<std::unique_ptr<FtpListing>> FtpClient::openListing(const std::string& pa
             if (Status back = stopTrustingStat(); !back)
                 return back.error();
         }
-        listing = std::move(stat->listing); // none: LIST has to do
+        if (!keepsMlsdFacts(*stat))
+            listing = std::move(stat->listing); // none: LIST or MLSD has to do
     }
     if (!listing) {
         Result<std::shared_ptr<FtpClientListing>> data = openDataListing(argument);
@@ -412,7 +421,7 @@ Result<std::shared_ptr<FtpClientListing>> FtpClient::openDataListing(const std::
 
     const ListingFormat format = m_features.mlsd ? ListingFormat::Mlsd : ListingFormat::List;
     const std::string statPath = path.empty() ? knownPlainDirectory() : path;
-    const bool candidate = !m_features.mlsd && m_stat == StatUse::Unknown && !statPath.empty();
+    const bool candidate = m_stat == StatUse::Unknown && !statPath.empty();
     auto listing = std::make_shared<FtpDataListing>(std::move(*transfer), format, candidate);
     if (candidate) {
         m_statCandidate = listing;
@@ -449,6 +458,23 @@ void FtpClient::checkStat(const std::string& path, const ListingNames& listNames
     startPipeline();
 }
 
+// On a server with MLSD, a symbolic link has the type and size of what it points to there, and
+// STAT shows the link itself: a directory whose STAT answer holds a link is listed with MLSD,
+// so that the walk sees what MLSD says. Other entries read the same either way.
+// MLSD's unique ids let the walk notice a link back up the tree; where this server gives them,
+// a STAT listing goes with an MLST for its directory's id, which only the pipeline does.
+bool FtpClient::idsNeeded() const {
+    return m_features.mlsd && m_features.uniqueFact;
+}
+
+bool FtpClient::keepsMlsdFacts(const FtpStatListing::Opened& answer) const {
+    if (!m_features.mlsd || !answer.listing)
+        return false;
+    const std::vector<ListingEntry>& entries = answer.listing->entries();
+    return std::any_of(entries.begin(), entries.end(),
+                       [](const ListingEntry& entry) { return entry.isLink; });
+}
+
 // STATs asked ahead of time need a reply this server words in two ways at our choosing, to
 // mark where each answer ends: TYPE A and TYPE I, when their replies differ.
 void FtpClient::startPipeline() {
@@ -461,7 +487,7 @@ void FtpClient::startPipeline() {
         ascii->text == binary->text)
         return;
     m_pipeline = std::make_unique<FtpStatPipeline>(m_control, m_statHidesDotNames, ascii->text,
-                                                   binary->text);
+                                                   binary->text, idsNeeded());
 }
 
 // A name made the STAT dialogue slip out of step: what was read of that answer is not

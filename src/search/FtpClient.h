@@ -1,9 +1,9 @@
 #pragma once
 // One logged-in connection of our FTP client, over POSIX sockets. Keeps round trips few:
 // the transfer type is set once, listings name their directory instead of changing into it,
-// the data connection is made while the listing command is on its way, and on servers
-// without MLSD the listing comes over the control connection (STAT) once this connection
-// has shown that STAT lists exactly what LIST does.
+// the data connection is made while the listing command is on its way, and listings come
+// over the control connection (STAT), asked for ahead of time, once this connection has
+// shown that STAT lists exactly what LIST (or MLSD) does.
 // One thread at a time; every wait ends at its timeout or at once when the token is cancelled.
 
 #include "search/FtpClientListing.h"
@@ -83,6 +83,8 @@ private:
     Status drainPipeline();
     Status ensureBinaryType();
     void startPipeline();
+    bool keepsMlsdFacts(const FtpStatListing::Opened& answer) const;
+    bool idsNeeded() const;
     Result<std::string> askCurrentDirectory();
     std::string knownPlainDirectory() const;
 

@@ -24,6 +24,9 @@ public:
     // After the end: a remark of the server's worth telling the user (for example that it cut
     // the listing short), else empty.
     virtual std::string notice() const { return {}; }
+    // The server's unique id of the listed directory, when the connection learnt it along
+    // with the listing; else empty.
+    virtual std::string directoryId() const { return {}; }
 };
 
 // A logged-in control connection.

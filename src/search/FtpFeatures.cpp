@@ -67,6 +67,7 @@ FtpFeatures ParseFeatures(const FtpReply& reply) {
             // RFC 3659 offers MLSD under the MLST feature; some servers list MLSD alone.
             features.mlsd = true;
             features.mlstFactsToEnable = FactsToEnable(parameters);
+            features.uniqueFact = ContainsIgnoringCase(parameters, "unique");
         } else if (EqualsIgnoringCase(name, "MLSD")) {
             features.mlsd = true;
         } else if (EqualsIgnoringCase(name, "UTF8")) {

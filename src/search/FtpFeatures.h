@@ -13,6 +13,7 @@ struct FtpFeatures {
     bool mlsd = false;     // MLSD listings (offered as "MLST ..." or "MLSD")
     bool utf8 = false;
     bool size = false;
+    bool uniqueFact = false; // MLST offers the "unique" fact, on or off
     // The MLST facts we rely on, "type;size;unique;" as far as offered, when one of them is
     // offered but not switched on by default (no "*"): worth an "OPTS MLST" of its own.
     std::string mlstFactsToEnable;

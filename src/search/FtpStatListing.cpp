@@ -68,8 +68,11 @@ Result<FtpStatListing::Opened> FtpStatListing::open(FtpControlChannel& control,
 }
 
 Status FtpStatListing::send(FtpControlChannel& control, const std::string& path,
-                            const Sentinel& sentinel) {
-    std::vector<FtpCommand> commands{{"STAT", path}};
+                            const Sentinel& sentinel, bool withId) {
+    std::vector<FtpCommand> commands;
+    if (withId)
+        commands.push_back({"MLST", path});
+    commands.push_back({"STAT", path});
     if (sentinel.commands.empty())
         commands.push_back({"NOOP", {}});
     for (const std::string& command : sentinel.commands) {

@@ -54,8 +54,9 @@ public:
                                bool hideDotNames, ListingNames* record = nullptr);
     // The two halves of open(), for answers that are asked for ahead of time: the STAT and
     // its sentinel go out together, and answers are read in the order they were asked for.
+    // withId: "MLST path" goes first, for the directory's unique id.
     static Status send(FtpControlChannel& control, const std::string& path,
-                       const Sentinel& sentinel);
+                       const Sentinel& sentinel, bool withId = false);
     static Result<Opened> read(FtpControlChannel& control, bool hideDotNames, ListingNames* record,
                                const Sentinel& sentinel);
     // How many bytes of entries it holds, for bounds on answers read ahead.
@@ -67,6 +68,8 @@ public:
     void close() override { m_next = m_entries.size(); }
     bool ended() const override { return m_next >= m_entries.size(); }
     std::string notice() const override { return m_notice; }
+    std::string directoryId() const override { return m_directoryId; }
+    void setDirectoryId(std::string id) { m_directoryId = std::move(id); }
 
 private:
     FtpStatListing(std::vector<ListingEntry> entries, std::string notice, std::size_t heldBytes)
@@ -74,6 +77,7 @@ private:
 
     std::vector<ListingEntry> m_entries;
     std::string m_notice;
+    std::string m_directoryId;
     std::size_t m_heldBytes;
     std::size_t m_next = 0;
 };

@@ -1,5 +1,6 @@
 #include "search/FtpStatPipeline.h"
 
+#include "common/AsciiText.h"
 #include "search/FtpClient.h"
 
 #include <algorithm>
@@ -16,12 +17,45 @@ constexpr int kSentinelCommands = 3;
 // beyond it.
 constexpr std::size_t kMaxForeseen = 100'000;
 
+// The "unique" fact of one MLST line ("type=dir;unique=803g2; /pub"), or empty.
+std::string UniqueFact(std::string_view line) {
+    const std::size_t end = line.find("; ");
+    std::string_view facts = line.substr(0, end == std::string_view::npos ? 0 : end + 1);
+    while (!facts.empty()) {
+        const std::size_t semicolon = facts.find(';');
+        const std::string_view fact = facts.substr(0, semicolon);
+        facts.remove_prefix(semicolon == std::string_view::npos ? facts.size() : semicolon + 1);
+        const std::size_t equals = fact.find('=');
+        if (equals != std::string_view::npos &&
+            EqualsIgnoringCase(fact.substr(0, equals), "unique"))
+            return std::string(fact.substr(equals + 1));
+    }
+    return {};
+}
+
+// The directory's id from MLST's reply: "250-..." then one line of facts, indented by a space.
+std::string DirectoryId(const FtpReply& reply) {
+    if (!reply.completion())
+        return {};
+    std::string_view text = reply.text;
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find("\r\n", start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        const std::string_view line = text.substr(start, end - start);
+        if (line.starts_with(' '))
+            return UniqueFact(line.substr(1));
+        start = end + 2;
+    }
+    return {};
+}
+
 } // namespace
 
 FtpStatPipeline::FtpStatPipeline(FtpControlChannel& control, bool hideDotNames, std::string typeA,
-                                 std::string typeI)
-    : m_control(control),
-      m_hideDotNames(hideDotNames), m_typeReply{std::move(typeA), std::move(typeI)},
+                                 std::string typeI, bool askIds)
+    : m_control(control), m_hideDotNames(hideDotNames),
+      m_askIds(askIds), m_typeReply{std::move(typeA), std::move(typeI)},
       m_random(std::random_device{}()) {}
 
 void FtpStatPipeline::expect(const std::vector<std::string>& paths) {
@@ -32,6 +66,7 @@ void FtpStatPipeline::expect(const std::vector<std::string>& paths) {
             m_expected.push_back(path);
     // A failure here shows again where the answer is taken.
     static_cast<void>(topUp());
+    static_cast<void>(readArrived());
 }
 
 Status FtpStatPipeline::ask(const std::string& path) {
@@ -43,8 +78,9 @@ Status FtpStatPipeline::ask(const std::string& path) {
         asked.sentinel.commands.push_back(ascii ? "TYPE A" : "TYPE I");
         asked.sentinel.replies.push_back(m_typeReply[ascii ? 0 : 1]);
     }
-    asked.bytes = path.size() + 7 + kSentinelCommands * 8;
-    if (Status sent = FtpStatListing::send(m_control, path, asked.sentinel); !sent)
+    asked.withId = m_askIds;
+    asked.bytes = (asked.withId ? 2 : 1) * (path.size() + 7) + kSentinelCommands * 8;
+    if (Status sent = FtpStatListing::send(m_control, path, asked.sentinel, asked.withId); !sent)
         return sent;
     m_typeAscii = ascii;
     m_bytesInFlight += asked.bytes;
@@ -53,9 +89,11 @@ Status FtpStatPipeline::ask(const std::string& path) {
 }
 
 Status FtpStatPipeline::topUp() {
-    while (!m_expected.empty() && m_asked.size() < m_window && m_heldBytes < kMaxHeldBytes) {
+    while (!m_draining && !m_expected.empty() && m_asked.size() < m_window &&
+           m_heldBytes < kMaxHeldBytes) {
         const std::string& next = m_expected.front();
-        if (!m_asked.empty() && m_bytesInFlight + next.size() + 31 > kMaxBytesInFlight)
+        const std::size_t bytes = (m_askIds ? 2 : 1) * (next.size() + 7) + kSentinelCommands * 8;
+        if (!m_asked.empty() && m_bytesInFlight + bytes > kMaxBytesInFlight)
             break;
         if (Status asked = ask(next); !asked)
             return asked;
@@ -68,6 +106,13 @@ Result<bool> FtpStatPipeline::readOldest() {
     Asked asked = std::move(m_asked.front());
     m_asked.pop_front();
     m_bytesInFlight -= asked.bytes;
+    std::string directoryId;
+    if (asked.withId) {
+        Result<FtpReply> mlst = m_control.readReply();
+        if (!mlst)
+            return mlst.error();
+        directoryId = DirectoryId(*mlst);
+    }
     Result<FtpStatListing::Opened> answer =
         FtpStatListing::read(m_control, m_hideDotNames, nullptr, asked.sentinel);
     if (!answer)
@@ -78,6 +123,8 @@ Result<bool> FtpStatPipeline::readOldest() {
         m_heldBytes = 0;
         return false;
     }
+    if (answer->listing)
+        answer->listing->setDirectoryId(std::move(directoryId));
     // Answers came back in step: more may be in flight at once.
     m_window = std::min(kMaxCommandsInFlight, m_window * 2);
     const std::size_t bytes = answer->listing ? answer->listing->heldBytes() : 0;
@@ -88,7 +135,27 @@ Result<bool> FtpStatPipeline::readOldest() {
         m_heldBytes += bytes;
         m_read[asked.path] = std::move(*answer);
     }
+    // Each answer frees room in flight and may name folders: both go out now, not when the
+    // walk next asks, so the server always has work while we wait.
+    if (Status more = topUp(); !more)
+        return more.error();
     return true;
+}
+
+Status FtpStatPipeline::readArrived() {
+    while (!m_asked.empty() && !m_outOfStep) {
+        Result<bool> waiting = m_control.inputWaiting();
+        if (!waiting)
+            return waiting.error();
+        if (!*waiting)
+            break;
+        Result<bool> inStep = readOldest();
+        if (!inStep)
+            return inStep.error();
+        if (!*inStep)
+            break;
+    }
+    return Status::success();
 }
 
 void FtpStatPipeline::expectFoldersOf(const std::string& path, const FtpStatListing& listing) {
@@ -106,6 +173,11 @@ void FtpStatPipeline::expectFoldersOf(const std::string& path, const FtpStatList
 Result<FtpStatListing::Opened> FtpStatPipeline::take(const std::string& path) {
     FtpStatListing::Opened slipped;
     slipped.answer = FtpStatListing::Answer::OutOfStep;
+    if (m_outOfStep)
+        return slipped;
+    // Answers already here name the folders to ask for next; the walk's own may be among them.
+    if (Status arrived = readArrived(); !arrived)
+        return arrived.error();
     if (m_outOfStep)
         return slipped;
     for (;;) {
@@ -137,6 +209,12 @@ Result<FtpStatListing::Opened> FtpStatPipeline::take(const std::string& path) {
 }
 
 Status FtpStatPipeline::drain() {
+    // Another command is to go out: nothing more may be asked before it.
+    m_draining = true;
+    struct Done {
+        bool& draining;
+        ~Done() { draining = false; }
+    } done{m_draining};
     while (!m_asked.empty()) {
         Result<bool> inStep = readOldest();
         if (!inStep)

@@ -25,8 +25,9 @@ namespace zozevor {
 class FtpStatPipeline {
 public:
     // typeA, typeI: this server's replies to "TYPE A" and "TYPE I", which must differ.
+    // askIds: each STAT goes with an MLST, for the directory's unique id (see directoryId()).
     FtpStatPipeline(FtpControlChannel& control, bool hideDotNames, std::string typeA,
-                    std::string typeI);
+                    std::string typeI, bool askIds = false);
 
     // Directories the walk will list soon, in the order it met them.
     void expect(const std::vector<std::string>& paths);
@@ -45,6 +46,7 @@ private:
         std::string path;
         FtpStatListing::Sentinel sentinel;
         std::size_t bytes = 0;
+        bool withId = false;
     };
     Status topUp();
     // The folders of an answer read ahead are asked for at once, before the walk gets there.
@@ -52,9 +54,13 @@ private:
     Status ask(const std::string& path);
     // Reads the oldest answer owed; false when the dialogue slipped.
     Result<bool> readOldest();
+    // Reads, oldest first, the answers whose first bytes are already here, without waiting
+    // for more.
+    Status readArrived();
 
     FtpControlChannel& m_control;
     bool m_hideDotNames;
+    bool m_askIds;
     std::string m_typeReply[2]; // A, I
     std::deque<std::string> m_expected;
     std::unordered_set<std::string> m_known; // expected, asked or read: never asked twice
@@ -65,6 +71,7 @@ private:
     std::size_t m_heldBytes = 0;
     bool m_outOfStep = false;
     bool m_typeAscii = false;
+    bool m_draining = false;
     std::minstd_rand m_random;
 };
 

@@ -46,6 +46,9 @@ public:
     // One match. The run may have been stopped meanwhile: the sink decides on its own thread
     // whether a row of that run still belongs to what it shows.
     virtual void addResultRow(RunId run, const std::string& location, std::uint64_t size) = 0;
+    // A folder's rows have all been given: a front end that holds rows back, to write many at
+    // once, shows them now, before the next folder's wait.
+    virtual void folderSearched(RunId /*run*/) {}
     // The run's last worker has ended; outcomes has one value per entry of the run, in the
     // entries' order. Called exactly once per run, after every other call of that run, whether
     // it ended by itself or by a stop, also when every server failed.

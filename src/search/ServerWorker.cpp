@@ -35,6 +35,7 @@ public:
         if (m_recorder != nullptr)
             m_recorder->listedDirectory();
     }
+    void searchedDirectory() override { m_sink.folderSearched(m_place.run); }
     void listedEntry(const std::string& path, const ListingEntry& entry) override {
         if (m_recorder != nullptr && !m_recorder->listedEntry(path, entry))
             appendMessage(ListingNotKeptMessage(m_serverText, m_kept->limits()));

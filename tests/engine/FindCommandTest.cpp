@@ -1,6 +1,7 @@
 // zozevor-find as a user runs it, against real servers (pyftpdlib, vsftpd) serving the
 // standard tree and against our misbehaving server: exact output, exit status, Ctrl+C.
 
+#include "FindProgram.h"
 #include "common/Version.h"
 #include "fixtures/FtpServers.h"
 #include "results/FileCategory.h"
@@ -41,177 +42,10 @@ using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using ::testing::UnorderedElementsAreArray;
 namespace fs = std::filesystem;
-
-struct FindRun {
-    int exitCode = -1; // -1 when it did not exit normally
-    bool timedOut = false;
-    std::string out;
-    std::string err;
-
-    static std::vector<std::string> lines(const std::string& text) {
-        std::vector<std::string> result;
-        std::size_t start = 0;
-        for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-            result.push_back(text.substr(start, end - start));
-        if (start < text.size())
-            result.push_back(text.substr(start));
-        return result;
-    }
-    std::vector<std::string> rows() const { return lines(out); }
-    std::vector<std::string> messages() const { return lines(err); }
-};
-
-// How a program is started beyond its arguments.
-struct Spawn {
-    std::vector<std::string> environment; // "NAME=value", over the test's own
-    bool outputToTerminal = false;        // standard output is a pseudo-terminal, in raw mode
-    std::string input;                    // written to standard input, which is then closed
-};
-
-// Runs the program (argv[0] a path) with the arguments; interruptWhen is asked after every read
-// whether to press Ctrl+C now (once). A run that outlives the limit is killed and marked timed
-// out.
-FindRun RunProgram(std::vector<std::string> argv, const Spawn& spawn,
-                   const std::function<bool(const FindRun&)>& interruptWhen,
-                   std::chrono::seconds limit) {
-    FindRun run;
-    int outPipe[2];
-    int errPipe[2];
-    int inPipe[2];
-    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0 ||
-        ::pipe2(inPipe, O_CLOEXEC) != 0) {
-        ADD_FAILURE() << "pipe: " << std::strerror(errno);
-        return run;
-    }
-    if (spawn.outputToTerminal) {
-        // The terminal's end that the program writes to stands in for the pipe's.
-        const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-        const char* name = master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0
-                               ? ::ptsname(master)
-                               : nullptr;
-        const int terminal = name ? ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC) : -1;
-        termios mode{};
-        if (terminal < 0 || ::tcgetattr(terminal, &mode) != 0) {
-            ADD_FAILURE() << "pseudo-terminal: " << std::strerror(errno);
-            return run;
-        }
-        ::cfmakeraw(&mode); // bytes as written: no LF to CR LF
-        ::tcsetattr(terminal, TCSANOW, &mode);
-        ::close(outPipe[0]);
-        ::close(outPipe[1]);
-        outPipe[0] = master;
-        outPipe[1] = terminal;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    sigset_t interrupt;
-    sigemptyset(&interrupt);
-    sigaddset(&interrupt, SIGINT);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &interrupt);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-    std::vector<char*> pointers;
-    for (std::string& argument : argv)
-        pointers.push_back(argument.data());
-    pointers.push_back(nullptr);
-    std::vector<std::string> environment = spawn.environment;
-    for (char** variable = environ; *variable != nullptr; ++variable) {
-        const std::string text = *variable;
-        const std::string name = text.substr(0, text.find('=') + 1);
-        if (std::none_of(spawn.environment.begin(), spawn.environment.end(),
-                         [&](const std::string& own) { return own.rfind(name, 0) == 0; }))
-            environment.push_back(text);
-    }
-    std::vector<char*> environmentPointers;
-    for (std::string& variable : environment)
-        environmentPointers.push_back(variable.data());
-    environmentPointers.push_back(nullptr);
-    pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, argv[0].c_str(), &actions, &attributes, pointers.data(),
-                                      environmentPointers.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    ::close(outPipe[1]);
-    ::close(errPipe[1]);
-    ::close(inPipe[0]);
-    if (spawned != 0) {
-        ADD_FAILURE() << "spawn " << argv[0] << ": " << std::strerror(spawned);
-        ::close(outPipe[0]);
-        ::close(errPipe[0]);
-        ::close(inPipe[1]);
-        return run;
-    }
-    // Only small inputs, which the pipe takes whole while the program starts.
-    for (std::size_t written = 0; written < spawn.input.size();) {
-        const ssize_t n =
-            ::write(inPipe[1], spawn.input.data() + written, spawn.input.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        written += static_cast<std::size_t>(n);
-    }
-    ::close(inPipe[1]);
-
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    bool interrupted = false;
-    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    std::string* texts[2] = {&run.out, &run.err};
-    while (fds[0].fd >= 0 || fds[1].fd >= 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            run.timedOut = true;
-            ::kill(pid, SIGKILL);
-            break;
-        }
-        if (::poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR)
-            break;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0)
-                continue;
-            char buffer[65536];
-            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                texts[i]->append(buffer, static_cast<std::size_t>(n));
-            } else if (n == 0 || errno != EINTR) {
-                // A terminal whose program has gone answers EIO rather than end of file.
-                ::close(fds[i].fd);
-                fds[i].fd = -1;
-            }
-        }
-        if (!interrupted && interruptWhen && interruptWhen(run)) {
-            interrupted = true;
-            ::kill(pid, SIGINT);
-        }
-    }
-    for (const pollfd& fd : fds)
-        if (fd.fd >= 0)
-            ::close(fd.fd);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFEXITED(status))
-        run.exitCode = WEXITSTATUS(status);
-    return run;
-}
-
-// Runs zozevor-find with the arguments, as RunProgram does.
-FindRun RunFind(const std::vector<std::string>& arguments,
-                const std::function<bool(const FindRun&)>& interruptWhen = {},
-                std::chrono::seconds limit = std::chrono::seconds(90), const Spawn& spawn = {}) {
-    std::vector<std::string> argv = {ZOZEVOR_FIND_BINARY};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    return RunProgram(std::move(argv), spawn, interruptWhen, limit);
-}
+using testing::FindRun;
+using testing::RunFind;
+using testing::RunProgram;
+using testing::Spawn;
 
 std::vector<std::string> Server(const testing::FtpServer& server, std::string entry) {
     return {"--port", std::to_string(server.port()), std::move(entry)};
@@ -855,6 +689,49 @@ TEST(FindLoops, DepthBoundEndsALoopWithoutUniqueIds) {
     // f.txt in /loop and in every /loop/loop... down to the hundredth level.
     EXPECT_EQ(run.rows().size(), 100u);
     EXPECT_THAT(run.err, HasSubstr("levels below the start"));
+}
+
+// With MLSD a link reads as what it points to; a listing over the control connection shows the
+// link itself. The walk that asks for listings ahead of time lists folders holding links with
+// MLSD, and asks for each folder's id along (MLST), so it finds exactly what MLSD alone finds:
+// here a loop two folders below the last id MLSD gave.
+TEST(FindLoops, LinksOnAnMlsdServerAreWalkedAsWithMlsdAlone) {
+    testing::TempDir folder;
+    const fs::path root = folder.path() / "tree";
+    testing::WriteTree(
+        root,
+        {{"x.txt", 3}, {"p/f.txt", 5}, {"p/q/g.txt", 7}, {"p/q/r/s.txt", 9}, {"c/h.txt", 11}});
+    fs::create_directory_symlink("..", root / "p/q/r/loop"); // back to p/q
+    fs::create_directory_symlink("../c", root / "p/toc");
+    fs::create_symlink("../x.txt", root / "p/tox.txt");
+    std::vector<std::string> rows[2];
+    for (const bool stat : {false, true}) {
+        testing::PyftpdlibOptions options;
+        options.stat = stat;
+        options.commandLog = folder.path() / (stat ? "stat.log" : "mlsd.log");
+        auto server = testing::StartPyftpdlib(root, options);
+        ASSERT_NE(server, nullptr);
+        const FindRun run = RunFind(Server(*server, "127.0.0.1") +
+                                    std::vector<std::string>{"--pattern", "*", "--bytes"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        rows[stat] = run.rows();
+        // The order within a folder is the server's, which differs between MLSD and STAT.
+        std::sort(rows[stat].begin(), rows[stat].end());
+        for (std::string& row : rows[stat]) // location and size
+            row.erase(std::min(row.size(), row.find('\t', row.find('\t') + 1)));
+        if (stat) {
+            const std::vector<std::string> log = testing::ReadLines(options.commandLog);
+            EXPECT_THAT(log, ::testing::Contains("STAT /p/q"));
+            EXPECT_THAT(log, ::testing::Contains("MLSD /p/q/r"));
+            EXPECT_THAT(log, ::testing::Contains("MLST /p/q"));
+            EXPECT_THAT(log, ::testing::Not(::testing::Contains("MLSD /p/q")));
+        }
+    }
+    EXPECT_THAT(rows[false], ElementsAre("127.0.0.1/c/h.txt\t11", "127.0.0.1/p/f.txt\t5",
+                                         "127.0.0.1/p/q/g.txt\t7", "127.0.0.1/p/q/r/s.txt\t9",
+                                         "127.0.0.1/p/toc/h.txt\t11", "127.0.0.1/p/tox.txt\t3",
+                                         "127.0.0.1/x.txt\t3"));
+    EXPECT_EQ(rows[true], rows[false]);
 }
 
 class FindNeverSendsLineBreaks : public ::testing::TestWithParam<const char*> {};

@@ -494,8 +494,18 @@ INSTANTIATE_TEST_SUITE_P(
         Deviation{"stat-listing", true, {"STAT /pub\\r\\n"}, {"LIST /pub"}, {"LIST"}},
         // STAT answers the server's status: never trusted, every listing over data.
         Deviation{"stat-status", true, {"LIST /pub\\r\\n", "LIST /pub/sub\\r\\n"}, {}, {"STAT"}},
-        Deviation{"mlsd", true, {"MLSD /pub\\r\\n"}, {"STAT", "LIST"}, {}},
-        Deviation{"mlst-only-feat", true, {"MLSD /pub/sub\\r\\n"}, {"STAT", "LIST"}, {}},
+        // An MLSD server whose STAT lists as MLSD does: STAT after the first listing, with an
+        // MLST for each folder's id where the server gives ids.
+        Deviation{"mlsd",
+                  true,
+                  {"MLSD /\\r\\n", "MLST /pub\\r\\n", "STAT /pub\\r\\n"},
+                  {"LIST"},
+                  {"MLSD"}},
+        Deviation{"mlst-only-feat",
+                  true,
+                  {"MLSD /\\r\\n", "STAT /pub/sub\\r\\n"},
+                  {"LIST", "MLST"},
+                  {"MLSD"}},
         Deviation{"multiline", true, {}, {}, {}}, Deviation{"226-before-data", true, {}, {}, {}},
         Deviation{"150-after-data-connect", true, {}, {}, {}},
         Deviation{"epsv-refused", true, {"PASV\\r\\n"}, {}, {"EPSV"}},

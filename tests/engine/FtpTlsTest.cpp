@@ -74,14 +74,6 @@ std::string ReadFile(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-std::vector<std::string> ReadLines(const fs::path& path) {
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 FtpTimeouts Timeouts() {
     const std::chrono::milliseconds each{10000};
     return FtpTimeouts{each, each, each};
@@ -258,7 +250,7 @@ TEST_P(CertificateTrust, DecidesWhetherTheLogInGoesOn) {
         ASSERT_TRUE(connection.ok()) << connection.error().description();
         EXPECT_TRUE(List(**connection, "/pub").ok());
         (*connection)->close();
-        EXPECT_THAT(ReadLines(options.commandLog), ::testing::Contains("USER anonymous"));
+        EXPECT_THAT(testing::ReadLines(options.commandLog), ::testing::Contains("USER anonymous"));
         return;
     }
     ASSERT_FALSE(connection.ok());
@@ -269,7 +261,7 @@ TEST_P(CertificateTrust, DecidesWhetherTheLogInGoesOn) {
     EXPECT_THAT(description, HasSubstr("valid from "));
     // Nothing after the handshake: not even QUIT reached the server.
     server.reset();
-    EXPECT_THAT(ReadLines(options.commandLog), ElementsAre("AUTH TLS"));
+    EXPECT_THAT(testing::ReadLines(options.commandLog), ElementsAre("AUTH TLS"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -324,7 +316,7 @@ TEST_P(PlainServer, GetsAPlainLogInOnlyWhenTlsIsNotRequired) {
         EXPECT_THAT(connection.error().description(), HasSubstr("TLS is required"));
     }
     server.reset();
-    const std::vector<std::string> log = ReadLines(options.commandLog);
+    const std::vector<std::string> log = testing::ReadLines(options.commandLog);
     const bool askedForTls = std::find(log.begin(), log.end(), "AUTH TLS") != log.end();
     EXPECT_EQ(askedForTls, c.mode != TlsMode::PlainOnly);
     const bool sentPassword = std::any_of(
@@ -359,7 +351,7 @@ TEST(ImplicitTls, ToAPlainServerFailsCleanlyBeforeTheLogIn) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     EXPECT_THAT(connection.error().description(), ::testing::StartsWith("TLS: "));
     server.reset();
-    for (const std::string& line : ReadLines(options.commandLog)) {
+    for (const std::string& line : testing::ReadLines(options.commandLog)) {
         EXPECT_FALSE(line.starts_with("USER")) << line;
         EXPECT_FALSE(line.starts_with("PASS")) << line;
     }

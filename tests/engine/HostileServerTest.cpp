@@ -5,6 +5,7 @@
 // outcome and exit status, within a bound far shorter than any timeout that is not under test.
 
 #include "FakeFtp.h"
+#include "FindProgram.h"
 #include "fixtures/FtpServers.h"
 #include "search/FtpClientConnector.h"
 #include "search/SearchEngine.h"
@@ -37,6 +38,8 @@ using ::testing::Not;
 using ::testing::UnorderedElementsAreArray;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using testing::FindRun;
+using testing::RunFind;
 
 const std::string kHost = "127.0.0.1";
 const std::string kConnecting = "Connecting to the 127.0.0.1...";
@@ -462,96 +465,6 @@ TEST(HonestServerWithHostileNames, VsftpdNameWithABareLineFeedEndsNoStatAnswer) 
 
 // --- zozevor-find ------------------------------------------------------------------------------
 
-struct FindRun {
-    int exitCode = -1; // -1 when it did not exit normally
-    bool timedOut = false;
-    Clock::duration took{};
-    std::string out;
-    std::string err;
-
-    static std::vector<std::string> lines(const std::string& text) {
-        std::vector<std::string> result;
-        std::size_t start = 0;
-        for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-            result.push_back(text.substr(start, end - start));
-        if (start < text.size())
-            result.push_back(text.substr(start));
-        return result;
-    }
-    std::vector<std::string> rows() const { return lines(out); }
-    std::vector<std::string> messages() const { return lines(err); }
-};
-
-// Runs zozevor-find with the arguments; a run that outlives the limit is killed.
-FindRun RunFind(const std::vector<std::string>& arguments, std::chrono::seconds limit) {
-    FindRun run;
-    int outPipe[2];
-    int errPipe[2];
-    if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) {
-        ADD_FAILURE() << "pipe: " << std::strerror(errno);
-        return run;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-    std::vector<std::string> argv = {ZOZEVOR_FIND_BINARY};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    std::vector<char*> pointers;
-    for (std::string& argument : argv)
-        pointers.push_back(argument.data());
-    pointers.push_back(nullptr);
-    const auto began = Clock::now();
-    pid_t pid = -1;
-    const int spawned =
-        ::posix_spawn(&pid, argv[0].c_str(), &actions, nullptr, pointers.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(outPipe[1]);
-    ::close(errPipe[1]);
-    if (spawned != 0) {
-        ADD_FAILURE() << "spawn " << argv[0] << ": " << std::strerror(spawned);
-        ::close(outPipe[0]);
-        ::close(errPipe[0]);
-        return run;
-    }
-    const auto deadline = began + limit;
-    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    std::string* texts[2] = {&run.out, &run.err};
-    while (fds[0].fd >= 0 || fds[1].fd >= 0) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) {
-            run.timedOut = true;
-            ::kill(pid, SIGKILL);
-            break;
-        }
-        if (::poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR)
-            break;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0)
-                continue;
-            char buffer[65536];
-            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                texts[i]->append(buffer, static_cast<std::size_t>(n));
-            } else if (n == 0 || errno != EINTR) {
-                ::close(fds[i].fd);
-                fds[i].fd = -1;
-            }
-        }
-    }
-    for (const pollfd& fd : fds)
-        if (fd.fd >= 0)
-            ::close(fd.fd);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    run.took = Clock::now() - began;
-    if (WIFEXITED(status))
-        run.exitCode = WEXITSTATUS(status);
-    return run;
-}
-
 struct FindCase {
     const char* name;
     const char* scenario;
@@ -572,7 +485,7 @@ TEST_P(FindOnHostileServer, PrintsWhatHappenedAndExitsWithItsStatus) {
     auto server = testing::StartBadServer(c.scenario);
     ASSERT_NE(server, nullptr);
     const FindRun run =
-        RunFind({"--pattern", "*", "--port", std::to_string(server->port()), c.entry}, kWithin);
+        RunFind({"--pattern", "*", "--port", std::to_string(server->port()), c.entry}, {}, kWithin);
     ASSERT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
     EXPECT_THAT(run.rows(), ElementsAreArray(c.rows));
@@ -632,7 +545,7 @@ TEST_P(FindUnderProtocolChaos, EndsInTimeWithASaneStatusAndNoSanitizerReport) {
     const std::vector<std::string> servers = {kHost, "u:p@127.0.0.1"};
     const FindRun run = RunFind({"--pattern", "*", "--port", std::to_string(server->port()), kHost,
                                  "127.0.0.1/pub", "u:p@127.0.0.1"},
-                                2 * kChaosBound);
+                                {}, 2 * kChaosBound);
     ASSERT_FALSE(run.timedOut) << "still running after " << 2 * kChaosBound.count() << " s";
     EXPECT_LT(run.took, kChaosBound) << run.err;
     EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << run.exitCode << "\n" << run.err;

@@ -10,7 +10,8 @@ add_executable(search_engine_tests ${CMAKE_CURRENT_LIST_DIR}/SearchEngineTest.cp
 target_link_libraries(search_engine_tests PRIVATE zozevor_core GTest::gmock GTest::gtest_main)
 zozevor_discover_tests(search_engine_tests LABELS engine threaded)
 
-add_executable(find_command_tests ${CMAKE_CURRENT_LIST_DIR}/FindCommandTest.cpp)
+add_executable(find_command_tests ${CMAKE_CURRENT_LIST_DIR}/FindCommandTest.cpp
+                                  ${CMAKE_CURRENT_LIST_DIR}/FindProgram.cpp)
 target_link_libraries(find_command_tests PRIVATE zozevor_core zozevor_test_fixtures
                                                  GTest::gmock GTest::gtest_main)
 target_compile_definitions(find_command_tests PRIVATE
@@ -25,6 +26,7 @@ zozevor_discover_tests(kept_listing_tests LABELS engine threaded)
 
 # The engine and zozevor-find against hostile servers, and against protocol chaos.
 add_executable(hostile_server_tests ${CMAKE_CURRENT_LIST_DIR}/HostileServerTest.cpp
+                                    ${CMAKE_CURRENT_LIST_DIR}/FindProgram.cpp
                                     ${CMAKE_CURRENT_LIST_DIR}/FakeFtp.h)
 target_link_libraries(hostile_server_tests PRIVATE zozevor_core zozevor_test_fixtures
                                                    GTest::gmock GTest::gtest_main)
