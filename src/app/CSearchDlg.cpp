@@ -9,6 +9,7 @@
 #include "results/ResultList.h"
 #include "results/ResultModel.h"
 #include "search/Messages.h"
+#include "search/ProgressText.h"
 #include "serverlist/CAddServerDlg.h"
 #include "serverlist/ServerEntry.h"
 #include "serverlist/ServerListFile.h"
@@ -24,12 +25,15 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringList>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <array>
 #include <functional>
@@ -47,6 +51,9 @@ const QString kExportFilter = QStringLiteral("CSV files (*.csv);;FTP address lis
 constexpr Qt::WindowFlags kWindowFlags = Qt::Window | Qt::CustomizeWindowHint |
                                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                          Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+
+// How often the progress line reads the engine's counters while a run goes on.
+constexpr int kProgressIntervalMs = 250;
 
 // The entry's bytes ride along with the shown text, so whatever a list file held is searched
 // and saved unchanged even when it is not valid UTF-8.
@@ -196,6 +203,16 @@ void CSearchDlg::buildControls() {
         makeButton(ids::kMessagesHeading, QStringLiteral("Messages"), 7, 268, 522, 11);
     messagesHeading->setFlat(true);
     messagesHeading->setFocusPolicy(Qt::NoFocus);
+
+    // Where each server of a run stands, in the space under the Messages pane, so the pane
+    // itself keeps only its own lines.
+    m_progressLine = new QLabel(client);
+    place(m_progressLine, ids::kProgressLine, 7, 377, 522, 8);
+    m_progressLine->setTextFormat(Qt::PlainText);
+    m_progressLine->setAccessibleName(QStringLiteral("Search progress"));
+    m_progressTimer = new QTimer(this);
+    m_progressTimer->setInterval(kProgressIntervalMs);
+    connect(m_progressTimer, &QTimer::timeout, this, [this] { showProgress(false); });
 
     makeIconButton(ids::kRemoveServerButton,
                    QStringLiteral("Delete selected FTP server from the list"), 197, 28);
@@ -384,7 +401,39 @@ bool CSearchDlg::startRun(const std::string& pattern, const std::vector<std::str
         return false;
     }
     m_currentRun = *run;
+    m_runServerNames.clear();
+    for (const std::string& entry : entries)
+        m_runServerNames.push_back(ProgressServerName(entry));
+    showProgress(false);
+    m_progressTimer->start();
     return true;
+}
+
+void CSearchDlg::showProgress(bool runEnded) {
+    if (m_runServerNames.empty())
+        return; // cleared: no run to tell of
+    const std::vector<ServerProgress> progress = m_engine.progress(m_currentRun);
+    if (progress.empty())
+        return;
+    const QString line = DecodeServerText(runEnded ? RunOutcomeLine(progress)
+                                                   : RunProgressLine(m_runServerNames, progress));
+    QStringList servers;
+    for (std::size_t i = 0; i < progress.size() && i < m_runServerNames.size(); ++i)
+        servers.push_back(
+            DecodeServerText(m_runServerNames[i] + ": " + ServerProgressText(progress[i])));
+    // Ten servers do not fit in one line: the tip and the accessible description hold it all.
+    m_progressLine->setText(
+        m_progressLine->fontMetrics().elidedText(line, Qt::ElideRight, m_progressLine->width()));
+    m_progressLine->setAccessibleDescription(line);
+    m_progressLine->setToolTip(servers.join(QLatin1Char('\n')));
+}
+
+void CSearchDlg::clearProgress() {
+    m_progressTimer->stop();
+    m_runServerNames.clear();
+    m_progressLine->clear();
+    m_progressLine->setAccessibleDescription(QString());
+    m_progressLine->setToolTip(QString());
 }
 
 void CSearchDlg::showSearchMessage(RunId /*run*/, const std::string& line) {
@@ -404,6 +453,8 @@ void CSearchDlg::showRunFinished(RunId run) {
     // A run that a newer one replaced ends quietly: its workers have said "aborted" already.
     if (run != m_currentRun)
         return;
+    m_progressTimer->stop();
+    showProgress(true);
     m_searching = false;
     setSearchButtonText(QStringLiteral("Search"));
     const QString text = QString::fromStdString(

@@ -22,10 +22,12 @@
 
 class QAction;
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenuBar;
 class QPushButton;
+class QTimer;
 
 namespace zozevor {
 
@@ -93,6 +95,10 @@ private:
     void setSearchButtonText(const QString& text);
     // Starts a run of the entries without emptying the result list; false when it failed.
     bool startRun(const std::string& pattern, const std::vector<std::string>& entries);
+    // The line under the Messages pane: each server of the current run while it goes on, how
+    // the servers ended once it is over. Its tip has one server a line.
+    void showProgress(bool runEnded);
+    void clearProgress();
     void addServerEntry(const std::string& entry);
     std::vector<std::string> serverEntries() const;
     void replaceServerList(const std::string& fileBytes);
@@ -113,6 +119,8 @@ private:
     QCheckBox* m_chosenOnly = nullptr;
     ResultList* m_results = nullptr;
     MessagesPane* m_messages = nullptr;
+    QLabel* m_progressLine = nullptr;
+    QTimer* m_progressTimer = nullptr;
 
     // Declared in this order so that the engine goes first, then the sink, then the session,
     // then the listings the engine keeps.
@@ -125,6 +133,7 @@ private:
     QString m_lastFolder; // where the next file dialog starts
 
     RunId m_currentRun = 0;
+    std::vector<std::string> m_runServerNames; // of the current run, without passwords
     bool m_searching = false;
     bool m_shutDown = false;
 };

@@ -34,6 +34,8 @@ void CSearchDlg::OnSearchLastListings() {
     if (m_searching)
         return;
     m_results->results().clear();
+    // The line tells of a run; the servers searched for real below start one of their own.
+    clearProgress();
     if (m_servers->count() == 0) {
         showError(QStringLiteral("FTP servers list is empty!"));
         return;

@@ -76,6 +76,9 @@ bool FtpDataListing::next(ListingEntry& entry) {
             if (received.error().code() == Error::Code::Timeout)
                 m_notice = "the server sent nothing more for " +
                            std::to_string(m_transfer.idleTimeoutSeconds()) + " s";
+            // The server's refusal after its 1xx, in its own words, as end() tells it.
+            if (received.error().code() == Error::Code::Refused)
+                m_notice = received.error().text();
             end(true); // stopped, silent too long, or an error reply
         }
     }
@@ -101,10 +104,15 @@ void FtpDataListing::end(bool failed) {
     if (m_done)
         return;
     m_done = true;
-    if (failed)
+    if (failed) {
         m_transfer.abandon();
-    else
-        m_complete = m_transfer.finish().ok();
+    } else if (const Status finished = m_transfer.finish(); finished) {
+        m_complete = true;
+    } else if (finished.error().code() == Error::Code::Refused) {
+        // Refused after its 1xx (vsftpd's 522 for a data connection that did not resume the
+        // session): what was listed is not the folder, and the server says why.
+        m_notice = finished.error().text();
+    }
     std::vector<std::string> remarks;
     if (!m_notice.empty())
         remarks.push_back(m_notice);

@@ -46,6 +46,20 @@ Status FtpTransfer::takeReply(Deadline deadline) {
     return Status::success();
 }
 
+std::optional<Error> FtpTransfer::refusal() {
+    if (m_closing || m_control->broken())
+        return std::nullopt;
+    const Deadline deadline = DeadlineAfter(m_control->timeouts().reply);
+    while (!m_closing) {
+        if (Status taken = takeReply(deadline); !taken) {
+            if (taken.error().code() == Error::Code::Refused)
+                return taken.error();
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
 Status FtpTransfer::start(SocketFd data, bool passive, const SocketAddress& peer) {
     // The first reply and the data connection are awaited together: servers differ in which
     // comes first.
@@ -118,8 +132,13 @@ Status FtpTransfer::start(SocketFd data, bool passive, const SocketAddress& peer
     }
     ByteStream stream(std::move(data));
     if (m_control->protectsData()) {
-        if (Status secured = m_control->secureData(stream, DeadlineAfter(timeouts.reply)); !secured)
+        if (Status secured = m_control->secureData(stream, DeadlineAfter(timeouts.reply));
+            !secured) {
+            if (secured.error().code() != Error::Code::Cancelled)
+                if (std::optional<Error> refused = refusal())
+                    return fail(*refused);
             return fail(secured.error());
+        }
     }
     m_data = std::move(stream);
     return Status::success();
@@ -160,7 +179,15 @@ Result<std::size_t> FtpTransfer::read(char* buffer, std::size_t size) {
         if (fds[0].revents == 0)
             continue;
         // A 226 may come before the last data: the data is still read to its end.
-        return m_data.receiveSome(buffer, size, idle, cancel);
+        // A data connection that fails is waited on no further: the server may say why. A clean
+        // end is not, since servers may hold back the closing reply until we close.
+        Result<std::size_t> received = m_data.receiveSome(buffer, size, idle, cancel);
+        if (m_closing || received || received.error().code() == Error::Code::Cancelled ||
+            received.error().code() == Error::Code::Timeout)
+            return received;
+        if (std::optional<Error> refused = refusal())
+            return *refused;
+        return received;
     }
 }
 

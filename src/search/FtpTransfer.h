@@ -52,6 +52,11 @@ public:
 
 private:
     Status takeReply(Deadline deadline);
+    // The data connection failed or ended before the closing reply: the server may say why
+    // there (vsftpd answers 522 to a data connection that did not resume the control
+    // connection's session, once its handshake is done). Its error reply, if that is what comes
+    // within the reply timeout; else nothing, and the caller's own error stands.
+    std::optional<Error> refusal();
 
     FtpControlChannel* m_control;
     ByteStream m_data;

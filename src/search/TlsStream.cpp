@@ -218,6 +218,16 @@ Error TlsError(Error::Code code, std::string text) {
     return error.describedAs("TLS: " + std::move(text));
 }
 
+// A failed handshake says so in every case: after AUTH TLS's 234, a reset or a server that
+// never answers must not read like an ordinary failed connect.
+Error HandshakeError(const Error& error) {
+    if (error.code() == Error::Code::Cancelled || error.description().starts_with("TLS: "))
+        return error;
+    if (error.code() == Error::Code::Timeout)
+        return error.describedAs("TLS: the server did not answer the handshake");
+    return error.describedAs("TLS: handshake failed: " + error.text());
+}
+
 } // namespace
 
 // ----- TlsContext -----
@@ -370,11 +380,11 @@ Result<TlsPeer> TlsStream::handshake(std::string_view hostName, Deadline deadlin
             Status ready = s.wait(code == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, deadline, cancel);
             if (!ready) {
                 s.failed = true;
-                return ready.error();
+                return HandshakeError(ready.error());
             }
             continue;
         }
-        return s.failure(code, "handshake failed: ");
+        return HandshakeError(s.failure(code, "handshake failed: "));
     }
     s.connected = true;
 

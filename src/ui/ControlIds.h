@@ -22,6 +22,7 @@ inline constexpr int kRemoveServerButton = 1011;
 inline constexpr int kServersHeading = 1012;
 inline constexpr int kMessagesPane = 1013;
 inline constexpr int kMessagesHeading = 1014;
+inline constexpr int kProgressLine = 1015;
 
 // Menu commands.
 inline constexpr int kCmdOpenList = 32771;

@@ -1,7 +1,8 @@
 // Our FTP client over TLS against real servers with a certificate made at test time: pyftpdlib
 // (explicit TLS, TLS 1.2 and 1.3) and vsftpd (explicit and implicit, session reuse required),
 // with exact listings and downloads; and what happens to a certificate that does not verify,
-// to trust given by fingerprint, trust file or front end, and to a server without TLS.
+// to trust given by fingerprint, trust file or front end, to a server without TLS, to one that
+// breaks the handshake after AUTH TLS, and to data connections that cannot resume the session.
 
 #include "fixtures/FtpServers.h"
 #include "search/FtpClientConnector.h"
@@ -356,6 +357,158 @@ TEST(ImplicitTls, ToAPlainServerFailsCleanlyBeforeTheLogIn) {
         EXPECT_FALSE(line.starts_with("PASS")) << line;
     }
 }
+
+// --- a handshake broken after AUTH TLS ------------------------------------------------------
+
+// Our misbehaving server in a tls-* scenario, its certificate made in a folder of the test's.
+struct TlsBadServer {
+    testing::TempDir tlsDir;
+    testing::TempDir logDir;
+    std::unique_ptr<testing::BadFtpServer> server;
+    std::string fingerprint;
+
+    TlsBadServer(const std::string& scenario, const char* maxVersion) {
+        server = testing::StartBadServer(
+            scenario, {"--tls-dir", tlsDir.path().string(), "--tls-max-version", maxVersion});
+        if (server)
+            fingerprint = ReadLines(tlsDir.path() / "fingerprint").at(0);
+    }
+    ConnectParams params(TlsMode mode) const {
+        ConnectParams params;
+        params.host = server->host();
+        params.port = server->port();
+        params.user = "joe";
+        params.password = "pw";
+        params.tls = mode;
+        params.trustedFingerprints = {fingerprint};
+        return params;
+    }
+};
+
+struct BrokenHandshakeCase {
+    const char* name;
+    const char* scenario;
+    TlsMode mode;
+};
+
+void PrintTo(const BrokenHandshakeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class BrokenHandshake : public ::testing::TestWithParam<BrokenHandshakeCase> {};
+
+// The server said yes to AUTH TLS, so "when offered" must not fall back to a clear-text log-in
+// now: the connection fails with our words, within the reply timeout, and neither USER nor PASS
+// reaches the server, on this connection or on another.
+TEST_P(BrokenHandshake, FailsWithoutALogInAndWithoutHanging) {
+    const BrokenHandshakeCase& c = GetParam();
+    TlsBadServer bad(c.scenario, "1.3");
+    ASSERT_NE(bad.server, nullptr);
+    const std::chrono::seconds replyTimeout{2};
+    FtpClientConnector connector(
+        FtpTimeouts{std::chrono::seconds(10), replyTimeout, std::chrono::seconds(10)});
+    CancelToken cancel;
+    const auto started = std::chrono::steady_clock::now();
+    auto connection = connector.connect(bad.params(c.mode), cancel);
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_FALSE(connection.ok());
+    EXPECT_THAT(connection.error().text(), ::testing::StartsWith("TLS"));
+    EXPECT_LT(took, replyTimeout + std::chrono::seconds(3));
+
+    // The server logs every line it receives, also after the failed handshake.
+    const std::vector<std::string> log = bad.server->commandLog();
+    EXPECT_THAT(log, ::testing::Contains("AUTH TLS\\r\\n"));
+    for (const std::string& line : log) {
+        EXPECT_EQ(line.find("USER"), std::string::npos) << line;
+        EXPECT_EQ(line.find("PASS"), std::string::npos) << line;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BrokenHandshake,
+    ::testing::Values(
+        BrokenHandshakeCase{"garbage_when_offered", "tls-break-garbage", TlsMode::Auto},
+        BrokenHandshakeCase{"garbage_required", "tls-break-garbage", TlsMode::RequireExplicit},
+        BrokenHandshakeCase{"close_when_offered", "tls-break-close", TlsMode::Auto},
+        BrokenHandshakeCase{"close_required", "tls-break-close", TlsMode::RequireExplicit},
+        BrokenHandshakeCase{"silence_when_offered", "tls-break-silent", TlsMode::Auto}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- data connections and the control connection's session ----------------------------------
+
+struct DataSessionCase {
+    const char* name;
+    const char* scenario;
+    const char* maxVersion;
+    bool lists; // else every listing is refused with the server's 522
+};
+
+void PrintTo(const DataSessionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DataSession : public ::testing::TestWithParam<DataSessionCase> {};
+
+// Several listings over data connections on one control connection. A server that insists on
+// resumption gets it (each listing works, TLS 1.2 and 1.3 alike); one that cannot resume gets a
+// full handshake; one that refuses every data connection fails each listing with its own 522,
+// at once (the walk tells a listing's notice), and the control connection stays in step: the
+// next command gets its own reply.
+TEST_P(DataSession, ListingsResumeOrFailWithTheServersWords) {
+    const DataSessionCase& c = GetParam();
+    TlsBadServer bad(c.scenario, c.maxVersion);
+    ASSERT_NE(bad.server, nullptr);
+    FtpClientConnector connector(Timeouts());
+    CancelToken cancel;
+    auto connection = connector.connect(bad.params(TlsMode::RequireExplicit), cancel);
+    ASSERT_TRUE(connection.ok()) << connection.error().text();
+    EXPECT_EQ((*connection)->tlsProtocol(),
+              std::string(c.maxVersion) == "1.2" ? "TLSv1.2" : "TLSv1.3");
+    const std::vector<Seen> pub = {{"a.txt", false, 100}, {"sub", true, 0}};
+    const std::vector<Seen> sub = {{"b.zip", false, 2048}};
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& [path, expected] : {std::pair{"/pub", pub}, std::pair{"/pub/sub", sub}}) {
+            const auto started = std::chrono::steady_clock::now();
+            Result<std::unique_ptr<FtpListing>> listing = (*connection)->openListing(path);
+            std::vector<Seen> seen;
+            std::string notice;
+            if (listing) {
+                for (ListingEntry entry; (*listing)->next(entry);)
+                    seen.push_back(
+                        Seen{entry.name, entry.isDirectory, entry.isDirectory ? 0 : entry.size});
+                notice = (*listing)->notice();
+                (*listing)->close();
+            }
+            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+            if (c.lists) {
+                ASSERT_TRUE(listing.ok()) << path << ": " << listing.error().text();
+                EXPECT_EQ(seen, expected) << path;
+                EXPECT_EQ(notice, "") << path;
+            } else {
+                // Refused when it opens, or, when the refusal comes after the handshake, as the
+                // notice of a listing that ended with nothing in it.
+                EXPECT_TRUE(seen.empty()) << path;
+                EXPECT_EQ(listing ? notice : listing.error().text(),
+                          "522 SSL connection failed: session reuse required")
+                    << path;
+            }
+            const Result<std::string> folder = (*connection)->currentDirectory();
+            ASSERT_TRUE(folder.ok()) << folder.error().text();
+            EXPECT_EQ(*folder, "/") << "the next command's reply is its own";
+        }
+    }
+    (*connection)->close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DataSession,
+    ::testing::Values(DataSessionCase{"reuse_required_tls12", "tls-reuse-required", "1.2", true},
+                      DataSessionCase{"reuse_required_tls13", "tls-reuse-required", "1.3", true},
+                      DataSessionCase{"no_resumption_tls12", "tls-fresh-data", "1.2", true},
+                      DataSessionCase{"no_resumption_tls13", "tls-fresh-data", "1.3", true},
+                      DataSessionCase{"refused_tls12", "tls-refuse-data", "1.2", false},
+                      DataSessionCase{"refused_tls13", "tls-refuse-data", "1.3", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace zozevor
