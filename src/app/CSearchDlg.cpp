@@ -325,7 +325,8 @@ void CSearchDlg::setSearchButtonText(const QString& text) {
 }
 
 void CSearchDlg::addServerEntry(const std::string& entry) {
-    auto* item = new QListWidgetItem(DecodeServerText(entry));
+    // Shown without its password; the entry itself, password and all, rides along.
+    auto* item = new QListWidgetItem(DecodeServerText(HidePassword(entry)));
     item->setData(kEntryBytesRole, QByteArray::fromStdString(entry));
     m_servers->addItem(item);
 }
@@ -384,6 +385,7 @@ bool CSearchDlg::startRun(const std::string& pattern, const std::vector<std::str
         return false;
     }
     m_currentRun = *run;
+    m_runEntries = entries;
     return true;
 }
 
@@ -392,12 +394,13 @@ void CSearchDlg::showSearchMessage(RunId /*run*/, const std::string& line) {
     m_messages->AppendMessage(line);
 }
 
-void CSearchDlg::showResultRow(RunId run, const std::string& location, std::uint64_t size) {
+void CSearchDlg::showResultRow(RunId run, std::size_t server, const std::string& location,
+                               std::uint64_t size) {
     // A stopped run's workers may still be unwinding, also after a new run has started: only
     // the current, running search adds rows.
-    if (run != m_currentRun || !m_searching)
+    if (run != m_currentRun || !m_searching || server >= m_runEntries.size())
         return;
-    m_results->results().addResultRow(location, size);
+    m_results->results().addResultRow(location, size, m_runEntries[server]);
 }
 
 void CSearchDlg::showRunFinished(RunId run) {
@@ -521,7 +524,7 @@ void CSearchDlg::ExportResults() {
     std::vector<ExportedRow> rows;
     rows.reserve(static_cast<std::size_t>(results.rowCount()));
     for (int row = 0; row < results.rowCount(); ++row)
-        rows.push_back({results.location(row), results.size(row)});
+        rows.push_back({results.location(row), results.size(row), results.serverEntry(row)});
     const std::string file = localPath(path);
     if (const Status written = WriteFileAtomically(file, FormatExport(ExportFormatOf(file), rows));
         !written.ok()) {

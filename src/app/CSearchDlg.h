@@ -86,7 +86,8 @@ private:
 
     // SearchView: workers' calls, carried out here on the window's thread.
     void showSearchMessage(RunId run, const std::string& line) override;
-    void showResultRow(RunId run, const std::string& location, std::uint64_t size) override;
+    void showResultRow(RunId run, std::size_t server, const std::string& location,
+                       std::uint64_t size) override;
     void showRunFinished(RunId run) override;
 
     void showError(const QString& text);
@@ -125,6 +126,7 @@ private:
     QString m_lastFolder; // where the next file dialog starts
 
     RunId m_currentRun = 0;
+    std::vector<std::string> m_runEntries; // the current run's, by their index in it
     bool m_searching = false;
     bool m_shutDown = false;
 };

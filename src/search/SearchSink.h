@@ -43,9 +43,12 @@ class SearchSink {
 public:
     virtual ~SearchSink() = default;
     virtual void appendMessage(RunId run, const SearchMessage& message) = 0;
-    // One match. The run may have been stopped meanwhile: the sink decides on its own thread
-    // whether a row of that run still belongs to what it shows.
-    virtual void addResultRow(RunId run, const std::string& location, std::uint64_t size) = 0;
+    // One match of the run's entry number server. The location names the server without its
+    // password; server tells which entry, credentials and all, found it. The run may have been
+    // stopped meanwhile: the sink decides on its own thread whether a row of that run still
+    // belongs to what it shows.
+    virtual void addResultRow(RunId run, std::size_t server, const std::string& location,
+                              std::uint64_t size) = 0;
     // The run's last worker has ended; outcomes has one value per entry of the run, in the
     // entries' order. Called exactly once per run, after every other call of that run, whether
     // it ended by itself or by a stop, also when every server failed.

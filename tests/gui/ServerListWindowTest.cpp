@@ -142,7 +142,7 @@ TEST_P(AddWithoutHost, IsRefusedInTheDialogWhichStaysOpen) {
         dialog.findChild<QPushButton*>(QString::number(ids::kOk))->click();
     });
     EXPECT_EQ(harness.prompts.messages.size(), 1u);
-    EXPECT_EQ(harness.serverTexts(),
+    EXPECT_EQ(harness.serverEntries(),
               (QStringList{QStringLiteral("a"), QString::fromUtf8(row.entry)}));
 }
 
@@ -159,6 +159,7 @@ struct AddRow {
     const char* user;
     const char* password;
     const char* entry;
+    const char* shown; // in the list
 };
 
 class AddServer : public ::testing::TestWithParam<AddRow> {};
@@ -172,16 +173,19 @@ TEST_P(AddServer, ComposesTheEntryFromTheFields) {
         QTest::keyClicks(edit(dialog, ids::kAddPasswordEdit), QString::fromUtf8(row.password));
         dialog.findChild<QPushButton*>(QString::number(ids::kOk))->click();
     });
-    EXPECT_EQ(harness.serverTexts(), QStringList{QString::fromUtf8(row.entry)});
+    EXPECT_EQ(harness.serverEntries(), QStringList{QString::fromUtf8(row.entry)});
+    // The list shows the entry without its password.
+    EXPECT_EQ(harness.serverTexts(), QStringList{QString::fromUtf8(row.shown)});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     ServerListWindow, AddServer,
     ::testing::Values(AddRow{"anonymousDropsPassword", "ftp.example", "anonymous", "x",
-                             "ftp.example"},
-                      AddRow{"emptyUserIsAnonymous", "h/pub", "", "secret", "h/pub"},
-                      AddRow{"namedUserWithoutPassword", "h", "u", "", "u:umvnkuuu@h"},
-                      AddRow{"namedUserWithPassword", "h/d", "Anonymous", "p", "Anonymous:p@h/d"}),
+                             "ftp.example", "ftp.example"},
+                      AddRow{"emptyUserIsAnonymous", "h/pub", "", "secret", "h/pub", "h/pub"},
+                      AddRow{"namedUserWithoutPassword", "h", "u", "", "u:umvnkuuu@h", "u@h"},
+                      AddRow{"namedUserWithPassword", "h/d", "Anonymous", "p", "Anonymous:p@h/d",
+                             "Anonymous@h/d"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ServerListWindow, AddCancelledOrTooLongChangesNothing) {
@@ -239,7 +243,7 @@ TEST_P(AddLength, IsAddedUpTo255AndRefusedBeyond) {
     if (row.added) {
         EXPECT_TRUE(harness.prompts.messages.empty());
         ASSERT_EQ(harness.servers()->count(), 3);
-        EXPECT_EQ(harness.serverTexts().last().toUtf8().size(), 255);
+        EXPECT_EQ(harness.serverEntries().last().toUtf8().size(), 255);
         return;
     }
     EXPECT_EQ(harness.serverTexts(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));

@@ -131,8 +131,10 @@ TEST(WindowStart, OpensTheListFileGivenOnTheCommandLine) {
     const WindowCommandLine line = ParseWindowCommandLine({QStringLiteral("zozevor"), Q(file)});
     ASSERT_EQ(line.action, Action::OpenWindow);
     CSearchApp::openStartList(harness.window(), line.listFile);
-    EXPECT_EQ(harness.serverTexts(),
+    EXPECT_EQ(harness.serverEntries(),
               (QStringList{QStringLiteral("u:p@h1/pub"), QStringLiteral("h2")}));
+    EXPECT_EQ(harness.serverTexts(),
+              (QStringList{QStringLiteral("u@h1/pub"), QStringLiteral("h2")}));
     EXPECT_TRUE(harness.prompts.messages.empty());
     EXPECT_TRUE(harness.prompts.openRequests.empty()) << "no dialog: the file is given";
 }
@@ -199,7 +201,7 @@ TEST_F(RememberedSettings, ASecondStartSeesTheFirstsChoices) {
     auto second = start();
     EXPECT_FALSE(second->action(ids::kCmdPassiveMode)->isChecked());
     EXPECT_EQ(second->pattern()->text(), QStringLiteral("*.iso"));
-    EXPECT_EQ(second->serverTexts(),
+    EXPECT_EQ(second->serverEntries(),
               (QStringList{QStringLiteral("h1"), QStringLiteral("u:p@h2/pub")}));
     EXPECT_EQ(second->messageLines(),
               QStringList{QStringLiteral("Opened the FTP list ") + Q(list)});
