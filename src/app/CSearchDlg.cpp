@@ -419,10 +419,16 @@ void CSearchDlg::OnAddServer() {
         showError(QStringLiteral("Can't add new FTP server: list is full. Please create new one."));
         return;
     }
-    // The dialog refuses an entry without a host or over the length limit itself.
+    // The dialog refuses an entry without a host, with a bad port or over the length limit
+    // itself.
     CAddServerDlg dialog(m_prompts, this);
+    if (m_settings)
+        dialog.setEncryption(m_settings->encryption());
     if (dialog.exec() != QDialog::Accepted)
         return;
+    // The choice made is the next dialog's first.
+    if (m_settings)
+        m_settings->setEncryption(dialog.encryption());
     addServerEntry(dialog.serverEntry());
 }
 

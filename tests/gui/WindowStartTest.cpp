@@ -7,13 +7,16 @@
 #include "app/WindowSettings.h"
 #include "common/Version.h"
 #include "fixtures/FtpServers.h"
+#include "serverlist/CAddServerDlg.h"
 #include "serverlist/ServerListFile.h"
 #include "ui/ControlIds.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSettings>
 #include <filesystem>
 #include <fstream>
@@ -174,6 +177,32 @@ protected:
     TempDir m_config;
     TempDir m_files;
 };
+
+// The add dialog's encryption choice is the next dialog's first, also after a new start.
+TEST_F(RememberedSettings, TheEncryptionChoiceIsRememberedForTheNextAddDialog) {
+    auto chosenIndex = [](WindowHarness& harness, int choose) {
+        int shown = -1;
+        harness.runAddDialog([&](CAddServerDlg& dialog) {
+            auto* choice = dialog.findChild<QComboBox*>(QString::number(ids::kAddEncryptionChoice));
+            ASSERT_NE(choice, nullptr);
+            shown = choice->currentIndex();
+            dialog.findChild<QLineEdit*>(QString::number(ids::kAddHostEdit))
+                ->setText(QStringLiteral("h"));
+            choice->setCurrentIndex(choose);
+            dialog.findChild<QPushButton*>(QString::number(ids::kOk))->click();
+        });
+        return shown;
+    };
+    {
+        auto first = start();
+        EXPECT_EQ(chosenIndex(*first, 1), 0) << "TLS when offered, at first";
+        EXPECT_EQ(chosenIndex(*first, 2), 1);
+        EXPECT_EQ(first->serverEntries(),
+                  (QStringList{QStringLiteral("ftpes://h"), QStringLiteral("ftps://h")}));
+    }
+    auto second = start();
+    EXPECT_EQ(chosenIndex(*second, 0), 2);
+}
 
 TEST_F(RememberedSettings, AFirstStartHasTheUsualChoices) {
     auto first = start();
