@@ -1,6 +1,7 @@
 #include "app/CSearchDlg.h"
 
 #include "app/CAboutDlg.h"
+#include "app/CertificateQuestion.h"
 #include "app/MessagesPane.h"
 #include "app/WindowSettings.h"
 #include "common/AtomicFile.h"
@@ -66,6 +67,14 @@ CSearchDlg::CSearchDlg(UserPrompts& prompts, SearchOptions options, QWidget* par
     buildMenu();
     buildControls();
     wireCommands();
+
+    // A certificate that does not verify is the user's to judge, searches and downloads alike.
+    m_questions = new CertificateQuestions(
+        this, [this](const QString& line) { m_messages->AppendMessage(line); });
+    m_connector.setCertificateJudge(
+        [questions = m_questions](const std::string& host, const TlsPeer& peer) {
+            return questions->ask(host, peer);
+        });
 
     m_engine.setPassiveMode(true);
     m_engine.setKeptListings(&m_kept);
@@ -300,6 +309,7 @@ void CSearchDlg::shutDownWork() {
     m_shutDown = true;
     // The gate first: a worker waiting for this thread is released, so the joins below end.
     m_sink.closeGate();
+    m_questions->dismissAll(true);
     if (m_actions)
         m_actions->cancelDownloads();
     m_engine.shutdown();
@@ -343,6 +353,8 @@ void CSearchDlg::OnSearch() {
     if (m_searching) {
         // Stop: waits for nobody. The run's workers wind down and its finishRun shows the box.
         m_engine.stopRun(m_currentRun);
+        // A worker waiting for an answer about a certificate would not see the stop.
+        m_questions->dismissAll();
         setSearchButtonText(QStringLiteral("Search"));
         m_searching = false;
         return;

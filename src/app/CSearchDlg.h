@@ -29,6 +29,7 @@ class QPushButton;
 
 namespace zozevor {
 
+class CertificateQuestions;
 class MessagesPane;
 class ResultActions;
 class ResultList;
@@ -122,6 +123,7 @@ private:
     WindowSink m_sink;
     SearchEngine m_engine;
     std::unique_ptr<ResultActions> m_actions;
+    CertificateQuestions* m_questions = nullptr; // a child of the window
     std::unique_ptr<WindowSettings> m_settings;
     QString m_lastFolder; // where the next file dialog starts
 
