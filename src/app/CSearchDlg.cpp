@@ -1,6 +1,7 @@
 #include "app/CSearchDlg.h"
 
 #include "app/CAboutDlg.h"
+#include "app/CertificateQuestion.h"
 #include "app/MessagesPane.h"
 #include "app/WindowSettings.h"
 #include "common/AtomicFile.h"
@@ -73,6 +74,14 @@ CSearchDlg::CSearchDlg(UserPrompts& prompts, SearchOptions options, QWidget* par
     buildMenu();
     buildControls();
     wireCommands();
+
+    // A certificate that does not verify is the user's to judge, searches and downloads alike.
+    m_questions = new CertificateQuestions(
+        this, [this](const QString& line) { m_messages->AppendMessage(line); });
+    m_connector.setCertificateJudge(
+        [questions = m_questions](const std::string& host, const TlsPeer& peer) {
+            return questions->ask(host, peer);
+        });
 
     m_engine.setPassiveMode(true);
     m_engine.setKeptListings(&m_kept);
@@ -317,6 +326,7 @@ void CSearchDlg::shutDownWork() {
     m_shutDown = true;
     // The gate first: a worker waiting for this thread is released, so the joins below end.
     m_sink.closeGate();
+    m_questions->dismissAll(true);
     if (m_actions)
         m_actions->cancelDownloads();
     m_engine.shutdown();
@@ -342,7 +352,8 @@ void CSearchDlg::setSearchButtonText(const QString& text) {
 }
 
 void CSearchDlg::addServerEntry(const std::string& entry) {
-    auto* item = new QListWidgetItem(DecodeServerText(entry));
+    // Shown without its password; the entry itself, password and all, rides along.
+    auto* item = new QListWidgetItem(DecodeServerText(HidePassword(entry)));
     item->setData(kEntryBytesRole, QByteArray::fromStdString(entry));
     m_servers->addItem(item);
 }
@@ -359,6 +370,8 @@ void CSearchDlg::OnSearch() {
     if (m_searching) {
         // Stop: waits for nobody. The run's workers wind down and its finishRun shows the box.
         m_engine.stopRun(m_currentRun);
+        // A worker waiting for an answer about a certificate would not see the stop.
+        m_questions->dismissAll();
         setSearchButtonText(QStringLiteral("Search"));
         m_searching = false;
         return;
@@ -401,6 +414,7 @@ bool CSearchDlg::startRun(const std::string& pattern, const std::vector<std::str
         return false;
     }
     m_currentRun = *run;
+    m_runEntries = entries;
     m_runServerNames.clear();
     for (const std::string& entry : entries)
         m_runServerNames.push_back(ProgressServerName(entry));
@@ -441,12 +455,13 @@ void CSearchDlg::showSearchMessage(RunId /*run*/, const std::string& line) {
     m_messages->AppendMessage(line);
 }
 
-void CSearchDlg::showResultRow(RunId run, const std::string& location, std::uint64_t size) {
+void CSearchDlg::showResultRow(RunId run, std::size_t server, const std::string& location,
+                               std::uint64_t size) {
     // A stopped run's workers may still be unwinding, also after a new run has started: only
     // the current, running search adds rows.
-    if (run != m_currentRun || !m_searching)
+    if (run != m_currentRun || !m_searching || server >= m_runEntries.size())
         return;
-    m_results->results().addResultRow(location, size);
+    m_results->results().addResultRow(location, size, m_runEntries[server]);
 }
 
 void CSearchDlg::showRunFinished(RunId run) {
@@ -467,10 +482,16 @@ void CSearchDlg::OnAddServer() {
         showError(QStringLiteral("Can't add new FTP server: list is full. Please create new one."));
         return;
     }
-    // The dialog refuses an entry without a host or over the length limit itself.
+    // The dialog refuses an entry without a host, with a bad port or over the length limit
+    // itself.
     CAddServerDlg dialog(m_prompts, this);
+    if (m_settings)
+        dialog.setEncryption(m_settings->encryption());
     if (dialog.exec() != QDialog::Accepted)
         return;
+    // The choice made is the next dialog's first.
+    if (m_settings)
+        m_settings->setEncryption(dialog.encryption());
     addServerEntry(dialog.serverEntry());
 }
 
@@ -572,7 +593,7 @@ void CSearchDlg::ExportResults() {
     std::vector<ExportedRow> rows;
     rows.reserve(static_cast<std::size_t>(results.rowCount()));
     for (int row = 0; row < results.rowCount(); ++row)
-        rows.push_back({results.location(row), results.size(row)});
+        rows.push_back({results.location(row), results.size(row), results.serverEntry(row)});
     const std::string file = localPath(path);
     if (const Status written = WriteFileAtomically(file, FormatExport(ExportFormatOf(file), rows));
         !written.ok()) {

@@ -31,6 +31,7 @@ class QTimer;
 
 namespace zozevor {
 
+class CertificateQuestions;
 class MessagesPane;
 class ResultActions;
 class ResultList;
@@ -88,7 +89,8 @@ private:
 
     // SearchView: workers' calls, carried out here on the window's thread.
     void showSearchMessage(RunId run, const std::string& line) override;
-    void showResultRow(RunId run, const std::string& location, std::uint64_t size) override;
+    void showResultRow(RunId run, std::size_t server, const std::string& location,
+                       std::uint64_t size) override;
     void showRunFinished(RunId run) override;
 
     void showError(const QString& text);
@@ -129,11 +131,13 @@ private:
     WindowSink m_sink;
     SearchEngine m_engine;
     std::unique_ptr<ResultActions> m_actions;
+    CertificateQuestions* m_questions = nullptr; // a child of the window
     std::unique_ptr<WindowSettings> m_settings;
     QString m_lastFolder; // where the next file dialog starts
 
     RunId m_currentRun = 0;
     std::vector<std::string> m_runServerNames; // of the current run, without passwords
+    std::vector<std::string> m_runEntries;     // the current run's, by their index in it
     bool m_searching = false;
     bool m_shutDown = false;
 };

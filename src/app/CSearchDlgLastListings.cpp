@@ -62,8 +62,8 @@ void CSearchDlg::OnSearchLastListings() {
         }
         static_cast<void>(SearchKeptListing(
             *listing, pattern,
-            [this](const std::string& location, std::uint64_t size) {
-                m_results->results().addResultRow(location, size);
+            [this, &entry](const std::string& location, std::uint64_t size) {
+                m_results->results().addResultRow(location, size, entry);
             },
             m_options.walk.maxDepth));
         m_messages->AppendMessage("Searched the listing of " +

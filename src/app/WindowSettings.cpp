@@ -10,6 +10,17 @@ const QString kPassiveMode = QStringLiteral("passiveMode");
 const QString kPattern = QStringLiteral("pattern");
 const QString kLastListFile = QStringLiteral("lastListFile");
 const QString kLastFolder = QStringLiteral("lastFolder");
+const QString kEncryption = QStringLiteral("encryption");
+
+// Words rather than numbers in the file, so it reads and edits by hand.
+struct EncryptionName {
+    TlsMode mode;
+    const char* name;
+};
+constexpr EncryptionName kEncryptionNames[] = {{TlsMode::Auto, "auto"},
+                                               {TlsMode::RequireExplicit, "explicit"},
+                                               {TlsMode::Implicit, "implicit"},
+                                               {TlsMode::PlainOnly, "plain"}};
 
 } // namespace
 
@@ -55,6 +66,20 @@ QString WindowSettings::lastFolder() const {
 
 void WindowSettings::setLastFolder(const QString& folder) {
     m_store->setValue(kLastFolder, folder);
+}
+
+TlsMode WindowSettings::encryption() const {
+    const QString name = m_store->value(kEncryption).toString();
+    for (const EncryptionName& known : kEncryptionNames)
+        if (name == QLatin1String(known.name))
+            return known.mode;
+    return TlsMode::Auto;
+}
+
+void WindowSettings::setEncryption(TlsMode mode) {
+    for (const EncryptionName& known : kEncryptionNames)
+        if (known.mode == mode)
+            m_store->setValue(kEncryption, QString::fromLatin1(known.name));
 }
 
 } // namespace zozevor

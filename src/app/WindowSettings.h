@@ -1,7 +1,10 @@
 #pragma once
 // What the window remembers from one run to the next: Passive mode, the pattern, the last list
-// file and the folder the file dialogs last used. Kept by QSettings under the organisation and
-// application name "zozevor" (on Linux ~/.config/zozevor/zozevor.conf). Window thread only.
+// file, the folder the file dialogs last used and the add dialog's last encryption choice. Kept by
+// QSettings under the organisation and application name "zozevor" (on Linux
+// ~/.config/zozevor/zozevor.conf). Window thread only.
+
+#include "serverlist/ServerAddress.h"
 
 #include <QString>
 #include <memory>
@@ -28,7 +31,8 @@ public:
     void setLastListFile(const QString& path);
     QString lastFolder() const; // empty when none
     void setLastFolder(const QString& folder);
-    // The default of encryption joins these once connections can be encrypted.
+    TlsMode encryption() const; // Auto when never set or unreadable
+    void setEncryption(TlsMode mode);
 
 private:
     std::unique_ptr<QSettings> m_store;

@@ -17,8 +17,10 @@ void WindowSink::appendMessage(RunId run, const SearchMessage& message) {
     carryOut([this, run, line = message.text] { m_view.showSearchMessage(run, line); });
 }
 
-void WindowSink::addResultRow(RunId run, const std::string& location, std::uint64_t size) {
-    carryOut([this, run, location, size] { m_view.showResultRow(run, location, size); });
+void WindowSink::addResultRow(RunId run, std::size_t server, const std::string& location,
+                              std::uint64_t size) {
+    carryOut(
+        [this, run, server, location, size] { m_view.showResultRow(run, server, location, size); });
 }
 
 void WindowSink::finishRun(RunId run, const std::vector<ServerOutcome>& /*outcomes*/) {

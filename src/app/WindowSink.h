@@ -26,7 +26,8 @@ class SearchView {
 public:
     virtual ~SearchView() = default;
     virtual void showSearchMessage(RunId run, const std::string& line) = 0;
-    virtual void showResultRow(RunId run, const std::string& location, std::uint64_t size) = 0;
+    virtual void showResultRow(RunId run, std::size_t server, const std::string& location,
+                               std::uint64_t size) = 0;
     virtual void showRunFinished(RunId run) = 0;
 };
 
@@ -41,7 +42,8 @@ public:
 
     // Any thread.
     void appendMessage(RunId run, const SearchMessage& message) override;
-    void addResultRow(RunId run, const std::string& location, std::uint64_t size) override;
+    void addResultRow(RunId run, std::size_t server, const std::string& location,
+                      std::uint64_t size) override;
     void finishRun(RunId run, const std::vector<ServerOutcome>& outcomes) override;
 
     // Window thread. Releases every waiting worker; later calls return at once. Idempotent.

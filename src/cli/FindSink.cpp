@@ -46,7 +46,7 @@ void FindSink::appendMessage(RunId, const SearchMessage& message) {
     writeMessageLine(line);
 }
 
-void FindSink::addResultRow(RunId, const std::string& location, std::uint64_t size) {
+void FindSink::addResultRow(RunId, std::size_t, const std::string& location, std::uint64_t size) {
     std::lock_guard lock(m_mutex);
     if (m_stopped || m_rowsLeftOut)
         return;

@@ -34,7 +34,8 @@ public:
     FindSink& operator=(const FindSink&) = delete;
 
     void appendMessage(RunId run, const SearchMessage& message) override;
-    void addResultRow(RunId run, const std::string& location, std::uint64_t size) override;
+    void addResultRow(RunId run, std::size_t server, const std::string& location,
+                      std::uint64_t size) override;
     void finishRun(RunId run, const std::vector<ServerOutcome>& outcomes) override;
     // Rows are written in bulk: each folder's as soon as it is searched.
     void folderSearched(RunId run) override;

@@ -41,7 +41,7 @@ Status SearchListingFile(const std::string& path, const std::string& pattern,
         static_cast<void>(SearchKeptListing(
             listing, pattern,
             [&](const std::string& location, std::uint64_t size) {
-                sink.addResultRow(kRun, location, size);
+                sink.addResultRow(kRun, i, location, size);
             },
             limits.maxDepth));
         outcomes.push_back(ServerOutcome::Searched);

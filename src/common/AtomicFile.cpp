@@ -17,7 +17,8 @@ Status IoFailure(const std::string& what, int error) {
 
 } // namespace
 
-Status WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t newFileMode) {
+Status WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t newFileMode,
+                           FileAccess access) {
     // Replace what the link points to, not the link itself.
     std::string target = path;
     char resolved[PATH_MAX];
@@ -31,6 +32,7 @@ Status WriteFileAtomically(const std::string& path, std::string_view bytes, mode
     std::string temp = (slash == std::string::npos ? std::string() : folder) + ".";
     temp += (slash == std::string::npos ? target : target.substr(slash + 1)) + ".XXXXXX";
 
+    // mkstemp creates the file 0600: no one else can open it before its mode is set.
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return IoFailure("Can't create a file in " + folder, errno);
@@ -45,6 +47,8 @@ Status WriteFileAtomically(const std::string& path, std::string_view bytes, mode
         ::umask(mask);
         mode = newFileMode & ~mask;
     }
+    if (access == FileAccess::OwnerOnly)
+        mode &= ~mode_t{077};
     ::fchmod(fd, mode);
 
     std::size_t written = 0;

@@ -44,21 +44,50 @@ std::string AddressWithoutPassword(std::string_view address) {
     constexpr std::string_view scheme = "ftp://";
     const std::size_t start = address.substr(0, scheme.size()) == scheme ? scheme.size() : 0;
     // The credentials end at the first "@"; the password starts after the first ":" before it.
-    // The server text holds no "/", so credentials only ever stand before the first one.
+    // The server text holds no "/", so credentials only ever stand before the first one. Not
+    // even a mark is left where the password was: the address reads as the user name's.
     const std::size_t end = address.find('/', start);
     const std::size_t at = address.substr(0, end).find('@', start);
     const std::size_t colon = address.find(':', start);
     if (at == std::string_view::npos || colon == std::string_view::npos || colon > at)
         return std::string(address);
-    return std::string(address.substr(0, colon + 1)) + "***" + std::string(address.substr(at));
+    return std::string(address.substr(0, colon)) + std::string(address.substr(at));
 }
 
-std::string ResultAddress(std::string_view location) {
-    // The server text is an entry cut at its first "/", and is read as the entry is: a port, an
-    // IPv6 address or a mail address as user name come out right, and the password stays out.
-    const LocationParts parts = SplitLocation(location);
-    if (Result<ServerAddress> address = ParseServerAddress(parts.server)) {
-        address->startDirectory = std::string(location.substr(parts.server.size()));
+Result<ServerAddress> RowServer(std::string_view location, std::string_view entry) {
+    if (!entry.empty())
+        return ParseServerAddress(entry);
+    return ParseServerAddress(SplitLocation(location).server);
+}
+
+std::string_view RowPath(std::string_view location, std::string_view entry) {
+    if (!entry.empty()) {
+        const std::string server = EntryServerText(entry);
+        if (location.starts_with(server) && location.substr(server.size()).starts_with('/'))
+            return location.substr(server.size());
+    }
+    const std::size_t slash = location.find('/');
+    return slash == std::string_view::npos ? std::string_view() : location.substr(slash);
+}
+
+std::optional<std::string> FolderAddressWithCredentials(std::string_view location,
+                                                        std::string_view entry) {
+    const std::string_view path = RowPath(location, entry);
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos)
+        return std::nullopt;
+    Result<ServerAddress> address = RowServer(location, entry);
+    if (!address)
+        return std::nullopt;
+    address->startDirectory = std::string(path.substr(0, slash));
+    return ServerUrl(*address, true);
+}
+
+std::string ResultAddress(std::string_view location, std::string_view entry) {
+    // The entry, or else the server text read as an entry: a port, an IPv6 address or a mail
+    // address as user name come out right, and the password stays out.
+    if (Result<ServerAddress> address = RowServer(location, entry)) {
+        address->startDirectory = std::string(RowPath(location, entry));
         return ServerUrl(*address, false);
     }
     // A server text that no entry reads as (no search could have used it): the text as it

@@ -23,7 +23,8 @@ namespace {
 
 const QString kSelectFirst = QStringLiteral("Please, select a file first!");
 
-// The location as an address the user may see: never with its password.
+// The location as an address the user may see: never with its password. The location names
+// its server without it already; this holds for rows of any origin.
 QString ShownAddress(std::string_view location) {
     return DecodeServerText(AddressWithoutPassword("ftp://" + std::string(location)));
 }
@@ -105,12 +106,17 @@ void ResultActions::openResultFolder() {
         showError(kSelectFirst);
         return;
     }
-    const std::optional<std::string> address = FolderAddress(m_list.results().location(row));
+    // The desktop's FTP browser must log in as the search did: the address it gets carries the
+    // entry's credentials, port and mode. What the user is shown does not.
+    const std::string& location = m_list.results().location(row);
+    const std::string& entry = m_list.results().serverEntry(row);
+    const std::optional<std::string> address = FolderAddressWithCredentials(location, entry);
     if (!address)
         return;
-    if (!m_setup.prompts->openUrl(FolderUrl(*address)))
+    if (!m_setup.prompts->openUrl(
+            QUrl::fromEncoded(QByteArray::fromStdString(*address), QUrl::TolerantMode)))
         appendMessage(QStringLiteral("The desktop could not open %1")
-                          .arg(DecodeServerText(AddressWithoutPassword(*address))));
+                          .arg(DecodeServerText(HidePassword(*address))));
 }
 
 void ResultActions::saveSelectedResult() {
@@ -121,7 +127,8 @@ void ResultActions::saveSelectedResult() {
     }
     // A running search may add rows while the dialog is open: keep this row's bytes.
     const std::string location = m_list.results().location(row);
-    Result<DownloadRequest> request = MakeDownloadRequest(location);
+    Result<DownloadRequest> request =
+        MakeDownloadRequest(location, m_list.results().serverEntry(row), m_setup.options, true);
     if (!request) {
         showError(QStringLiteral("Can't save %1: %2")
                       .arg(ShownAddress(location), DescribeError(request.error())));
@@ -140,7 +147,7 @@ void ResultActions::saveSelectedResult() {
     // The save dialog asked before it returned a name that exists: that is the consent.
     std::error_code ignored;
     request->replaceTarget = std::filesystem::exists(request->target, ignored);
-    request->connect.port = m_setup.options.port;
+    // Read when the download starts, as a search reads it when it starts.
     request->connect.passive = m_setup.passiveMode ? m_setup.passiveMode() : true;
 
     auto running = std::make_unique<Running>();
@@ -186,7 +193,8 @@ void ResultActions::copyResultAddress() {
     if (row < 0)
         return;
     if (QClipboard* clipboard = QGuiApplication::clipboard())
-        clipboard->setText(QString::fromStdString(ResultAddress(m_list.results().location(row))));
+        clipboard->setText(QString::fromStdString(
+            ResultAddress(m_list.results().location(row), m_list.results().serverEntry(row))));
 }
 
 void ResultActions::showRowMenu(const QPoint& position) {

@@ -1,6 +1,7 @@
 #include "results/ResultDownload.h"
 
-#include "serverlist/ServerEntry.h"
+#include "results/FolderAddress.h"
+#include "search/ServerConnect.h"
 #include "ui/ServerText.h"
 
 #include <QByteArray>
@@ -90,16 +91,17 @@ QString SuggestedFileName(std::string_view location) {
     return name;
 }
 
-Result<DownloadRequest> MakeDownloadRequest(std::string_view location) {
-    const std::size_t slash = location.find('/');
-    if (slash == std::string_view::npos || location.back() == '/')
+Result<DownloadRequest> MakeDownloadRequest(std::string_view location, std::string_view entry,
+                                            const SearchOptions& options, bool passive) {
+    const std::string_view path = RowPath(location, entry);
+    if (path.empty() || path.back() == '/')
         return Error::invalid("The location names no file.");
-    const ServerEntryParts parts = SplitServerEntry(location);
+    Result<ServerAddress> server = RowServer(location, entry);
+    if (!server)
+        return server.error();
     DownloadRequest request;
-    request.connect.host = parts.host;
-    request.connect.user = parts.user;
-    request.connect.password = parts.password;
-    request.remotePath = parts.startDirectory;
+    request.connect = ServerConnectParams(std::move(*server), options, passive);
+    request.remotePath = std::string(path);
     return request;
 }
 

@@ -9,6 +9,7 @@
 #include "common/Result.h"
 #include "search/CancelToken.h"
 #include "search/FtpConnector.h"
+#include "search/SearchOptions.h"
 
 #include <QObject>
 #include <QString>
@@ -26,15 +27,18 @@ namespace zozevor {
 QString SuggestedFileName(std::string_view location);
 
 struct DownloadRequest {
-    ConnectParams connect;        // host and credentials of the location, port, passive mode
-    std::string remotePath;       // the location's part from its first "/"
+    ConnectParams connect;        // as the search that found the row connected
+    std::string remotePath;       // the location's path on its server
     std::filesystem::path target; // the chosen local file
     bool replaceTarget = false;   // the user agreed to replace a file of that name
 };
 
-// The location's connection and remote path: credentials and host by SplitServerEntry, the path
-// from the first "/". Fails when the location names no file.
-Result<DownloadRequest> MakeDownloadRequest(std::string_view location);
+// The row's connection and remote path. The connection is the one the search made: the entry
+// that found the row (RowServer: host, port, credentials, TLS mode) with the search's options
+// (their port and TLS mode for entries without, trusted certificates, netrc) and passive mode.
+// Fails when the location names no file or its server does not read.
+Result<DownloadRequest> MakeDownloadRequest(std::string_view location, std::string_view entry,
+                                            const SearchOptions& options, bool passive);
 
 class ResultDownload : public QObject {
     Q_OBJECT

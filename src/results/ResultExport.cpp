@@ -37,7 +37,7 @@ std::string FormatExport(ExportFormat format, const std::vector<ExportedRow>& ro
     std::string text;
     if (format == ExportFormat::Addresses) {
         for (const ExportedRow& row : rows) {
-            text += ResultAddress(row.location);
+            text += ResultAddress(row.location, row.entry);
             text += '\n';
         }
         return text;

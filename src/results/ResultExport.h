@@ -10,8 +10,10 @@
 namespace zozevor {
 
 struct ExportedRow {
-    std::string_view location; // as the walk made it, credentials included
+    std::string_view location; // as the walk made it: the server without its password
     std::uint64_t size = 0;
+    std::string_view entry =
+        {}; // the entry that found it, or empty: how its address names the server
 };
 
 enum class ExportFormat { Csv, Addresses };

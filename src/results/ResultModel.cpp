@@ -10,17 +10,28 @@ namespace zozevor {
 
 ResultModel::ResultModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void ResultModel::addResultRow(std::string location, std::uint64_t size) {
+void ResultModel::addResultRow(std::string location, std::uint64_t size,
+                               std::string_view serverEntry) {
     const FileCategory category = ResultRowCategory(location, size);
+    std::size_t server = 0;
+    if (!serverEntry.empty()) {
+        server = static_cast<std::size_t>(
+            std::find(m_servers.begin(), m_servers.end(), serverEntry) - m_servers.begin());
+        if (server > UINT16_MAX)
+            server = 0; // beyond any list of servers: unknown rather than wrong
+        else if (server == m_servers.size())
+            m_servers.emplace_back(serverEntry);
+    }
     // One insertion with both columns: a view never sees a row without its size text.
     beginInsertRows(QModelIndex(), 0, 0);
-    m_rows.push_back(Row{std::move(location), size, category});
+    m_rows.push_back(Row{std::move(location), size, category, static_cast<std::uint16_t>(server)});
     endInsertRows();
 }
 
 void ResultModel::clear() {
     beginResetModel();
     m_rows = {};
+    m_servers.resize(1);
     endResetModel();
 }
 
@@ -84,6 +95,10 @@ QString ResultModel::sizeText(int row) const {
 
 FileCategory ResultModel::category(int row) const {
     return rowAt(row).category;
+}
+
+const std::string& ResultModel::serverEntry(int row) const {
+    return m_servers[rowAt(row).server];
 }
 
 void ResultModel::setCategoryImages(const std::array<QIcon, 6>& images) {

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace zozevor {
 
@@ -24,8 +26,10 @@ public:
 
     explicit ResultModel(QObject* parent = nullptr);
 
-    // The new row goes to the top (row 0) with its image and size text.
-    void addResultRow(std::string location, std::uint64_t size);
+    // The new row goes to the top (row 0) with its image and size text. serverEntry is the
+    // entry that found it (password included, never shown): what actions on the row connect
+    // with. Empty when unknown.
+    void addResultRow(std::string location, std::uint64_t size, std::string_view serverEntry = {});
     // Empties the list, as a new search does.
     void clear();
     // Puts all rows in ascending order by CompareResultRows for the column; ties keep their
@@ -37,6 +41,8 @@ public:
     std::uint64_t size(int row) const;
     QString sizeText(int row) const;
     FileCategory category(int row) const;
+    // The entry that found the row, or empty.
+    const std::string& serverEntry(int row) const;
 
     // The six images by FileCategory; the model shows them in front of the location.
     void setCategoryImages(const std::array<QIcon, 6>& images);
@@ -55,6 +61,7 @@ private:
         std::string location;
         std::uint64_t size = 0;
         FileCategory category = FileCategory::Other;
+        std::uint16_t server = 0; // index in m_servers
     };
 
     // Rows are stored in arrival order and shown reversed, so a new top row is a push_back; a
@@ -64,6 +71,9 @@ private:
     }
 
     std::deque<Row> m_rows;
+    // The entries rows were found by, each once (a handful): rows hold an index, not a copy.
+    // m_servers[0] is the empty entry, for rows of no known entry.
+    std::vector<std::string> m_servers{std::string()};
     std::array<QIcon, 6> m_images;
 };
 

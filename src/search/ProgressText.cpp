@@ -40,10 +40,9 @@ std::string WithCounts(std::string_view state, const ServerProgress& progress) {
 } // namespace
 
 std::string ProgressServerName(std::string_view entry) {
+    // As the Messages lines name it, with the start folder that tells two entries apart.
     const Result<ServerAddress> address = ParseServerAddress(entry);
-    if (!address)
-        return HidePassword(entry);
-    return ServerDisplayText(*address) + address->startDirectory;
+    return EntryServerText(entry) + (address ? address->startDirectory : std::string());
 }
 
 std::string ServerProgressText(const ServerProgress& progress) {

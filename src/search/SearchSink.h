@@ -43,9 +43,12 @@ class SearchSink {
 public:
     virtual ~SearchSink() = default;
     virtual void appendMessage(RunId run, const SearchMessage& message) = 0;
-    // One match. The run may have been stopped meanwhile: the sink decides on its own thread
-    // whether a row of that run still belongs to what it shows.
-    virtual void addResultRow(RunId run, const std::string& location, std::uint64_t size) = 0;
+    // One match of the run's entry number server. The location names the server without its
+    // password; server tells which entry, credentials and all, found it. The run may have been
+    // stopped meanwhile: the sink decides on its own thread whether a row of that run still
+    // belongs to what it shows.
+    virtual void addResultRow(RunId run, std::size_t server, const std::string& location,
+                              std::uint64_t size) = 0;
     // A folder's rows have all been given: a front end that holds rows back, to write many at
     // once, shows them now, before the next folder's wait.
     virtual void folderSearched(RunId /*run*/) {}

@@ -2,11 +2,10 @@
 
 #include "search/DirectoryWalk.h"
 #include "search/Messages.h"
+#include "search/ServerConnect.h"
 #include "serverlist/ServerAddress.h"
-#include "serverlist/ServerEntry.h"
 
 #include <memory>
-#include <optional>
 #include <utility>
 
 namespace zozevor {
@@ -24,7 +23,7 @@ public:
     void addResultRow(const std::string& location, std::uint64_t size) override {
         if (m_place.progress != nullptr)
             m_place.progress->matches.fetch_add(1, std::memory_order_relaxed);
-        m_sink.addResultRow(m_place.run, location, size);
+        m_sink.addResultRow(m_place.run, m_place.server, location, size);
     }
     void appendMessage(const std::string& line) override {
         m_sink.appendMessage(m_place.run, SearchMessage{m_place.server, m_serverText, line, false});
@@ -82,40 +81,17 @@ ServerOutcome ServerWorker::run() {
     return outcome;
 }
 
-// Whether the entry reads the same as in the days of [user:password@]host[/start-directory]
-// only: such entries keep naming their server exactly as they always did.
-static bool IsOldForm(const ServerAddress& address, const ServerEntryParts& parts) {
-    return address.tls == TlsMode::Auto && address.port == 0 && address.host == parts.host &&
-           address.user == parts.user && address.password == parts.password &&
-           address.startDirectory == parts.startDirectory;
-}
-
-// Credentials from the netrc for an entry that gives none (or a user without a password).
-static void AddNetrcCredentials(ServerAddress& address, const std::vector<NetrcEntry>& netrc) {
-    if (address.hasPassword || netrc.empty())
-        return;
-    const std::optional<NetrcEntry> found = FindNetrcEntry(netrc, address.host, address.user);
-    if (!found)
-        return;
-    if (address.user.empty() && found->login)
-        address.user = *found->login;
-    if (found->password && !address.user.empty())
-        address.password = *found->password;
-}
-
 ServerOutcome ServerWorker::search() {
-    const ServerEntryParts parts = SplitServerEntry(m_entry);
     Result<ServerAddress> parsed = ParseServerAddress(m_entry);
-    const bool oldForm = parsed && IsOldForm(*parsed, parts);
-    const std::string server = oldForm  ? parts.serverText
-                               : parsed ? ServerDisplayText(*parsed)
-                                        : HidePassword(parts.serverText);
+    // Lines and rows name the server without its password; the front end that needs the
+    // credentials again (a download) knows the row's entry by its index in the run.
+    const std::string server = EntryServerText(m_entry);
     auto setState = [this](ServerProgress::State state) {
         if (m_place.progress != nullptr)
             m_place.progress->state.store(state, std::memory_order_release);
     };
     setState(ServerProgress::State::Connecting);
-    say(server, messages::connecting(oldForm ? m_entry : HidePassword(m_entry)));
+    say(server, messages::connecting(HidePassword(m_entry)));
     auto stopped = [&] {
         say(server, messages::abortedOnServer(server));
         return ServerOutcome::Stopped;
@@ -125,20 +101,9 @@ ServerOutcome ServerWorker::search() {
         say(server, messages::cantConnect(server));
         return ServerOutcome::CouldNotConnect;
     }
-    ServerAddress& address = *parsed;
-    AddNetrcCredentials(address, m_options.netrc);
-
-    ConnectParams params;
-    params.host = address.host;
-    params.port = address.port != 0                  ? address.port
-                  : address.tls == TlsMode::Implicit ? kImplicitTlsPort
-                                                     : m_options.port;
-    params.user = address.user;
-    params.password = address.password;
-    params.tls = address.tls == TlsMode::Auto ? m_options.tls : address.tls;
-    params.trustedFingerprints = m_options.trustedFingerprints;
-    // Read now: a later change of the option reaches only later connections.
-    params.passive = m_passiveMode.load();
+    const ServerAddress& address = *parsed;
+    // Passive mode is read now: a later change of the option reaches only later connections.
+    const ConnectParams params = ServerConnectParams(address, m_options, m_passiveMode.load());
 
     Result<std::unique_ptr<FtpClientConnection>> connected = m_connector.connect(params, m_cancel);
     if (!connected) {

@@ -504,4 +504,35 @@ std::string HidePassword(std::string_view text) {
     return out;
 }
 
+std::string EntryServerText(std::string_view entry) {
+    const ServerEntryParts parts = SplitServerEntry(entry);
+    const Result<ServerAddress> address = ParseServerAddress(entry);
+    std::string text;
+    if (!address) {
+        text = HidePassword(parts.serverText);
+    } else if (address->tls == TlsMode::Auto && address->port == 0 && address->host == parts.host &&
+               address->user == parts.user && address->password == parts.password &&
+               address->startDirectory == parts.startDirectory) {
+        // Read exactly as in the days of the old form only: the old name, less the password.
+        // The password may hold the "/" that cuts the old text, so user and host are joined
+        // again rather than cut out of it.
+        const std::size_t colon = entry.find(':');
+        const bool hasPassword =
+            colon != std::string_view::npos && entry.find('@', colon + 1) != std::string_view::npos;
+        text = hasPassword ? parts.user + "@" + parts.host.substr(0, parts.host.find('/'))
+                           : parts.serverText;
+    } else {
+        text = ServerDisplayText(*address);
+    }
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (c == '/')
+            out += "%2F";
+        else
+            out += c;
+    }
+    return out;
+}
+
 } // namespace zozevor

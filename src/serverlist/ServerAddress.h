@@ -109,6 +109,14 @@ Result<std::string> ComposeServerAddress(const ServerFields& fields);
 // characters in the user name show as %XX.
 std::string ServerDisplayText(const ServerAddress& address);
 
+// How a search names the server of an entry, in its lines and as the start of its rows'
+// locations. An entry of the old form ([user:password@]host[/start-directory]) keeps the text it
+// always had, the entry up to its first "/", only without ":password" ("u:p@h/pub" is "u@h");
+// any other entry is named by ServerDisplayText; an entry that does not read by HidePassword of
+// its text up to the first "/". Never the password, and never a "/" (it would end the server
+// part of a location early): one in a user name shows as %2F.
+std::string EntryServerText(std::string_view entry);
+
 // An ftp:// URL of the address (ftpes:// or ftps:// for those modes), its parts percent-encoded;
 // the password only when withPassword. For handing a folder to another program.
 std::string ServerUrl(const ServerAddress& address, bool withPassword);

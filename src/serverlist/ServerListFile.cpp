@@ -1,7 +1,9 @@
 #include "serverlist/ServerListFile.h"
 
 #include "common/AtomicFile.h"
+#include "serverlist/ServerAddress.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -162,7 +164,14 @@ Status SaveServerList(const std::string& path, const std::vector<std::string>& e
                                   ".");
     }
 
-    return WriteFileAtomically(path, FormatServerList(entries));
+    // Passwords stay between the user and the servers: such a list is for its owner's eyes only.
+    const bool holdsPassword =
+        std::any_of(entries.begin(), entries.end(), [](const std::string& entry) {
+            const Result<ServerAddress> address = ParseServerAddress(entry);
+            return (address && address->hasPassword) || HidePassword(entry) != entry;
+        });
+    return WriteFileAtomically(path, FormatServerList(entries), 0666,
+                               holdsPassword ? FileAccess::OwnerOnly : FileAccess::AsBefore);
 }
 
 } // namespace zozevor

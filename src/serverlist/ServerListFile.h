@@ -59,7 +59,8 @@ std::string ServerListEntryProblem(std::string_view entry);
 
 // Writes the entries to path atomically: a temporary file in the same folder, flushed to disk,
 // then renamed over the target. A failed save leaves whatever was at path untouched. Entries
-// that would not read back the same are refused before anything is written.
+// that would not read back the same are refused before anything is written. A list that holds a
+// password is readable by its owner only (0600), also when it replaces a file others could read.
 Status SaveServerList(const std::string& path, const std::vector<std::string>& entries);
 
 } // namespace zozevor

@@ -46,5 +46,7 @@ inline constexpr int kCancel = 2;
 inline constexpr int kAddHostEdit = 1008;
 inline constexpr int kAddUserEdit = 1006;
 inline constexpr int kAddPasswordEdit = 1007;
+inline constexpr int kAddPortEdit = 1009;
+inline constexpr int kAddEncryptionChoice = 1010;
 
 } // namespace zozevor::ids

@@ -198,7 +198,7 @@ struct SinkEvent {
     RunId run;
     std::string text; // the line, or the row's location
     std::uint64_t size = 0;
-    std::size_t server = 0;    // a message's server
+    std::size_t server = 0;    // the server of a message or a row
     bool serversWords = false; // a message that is the server's own reply
 };
 
@@ -207,8 +207,9 @@ public:
     void appendMessage(RunId run, const SearchMessage& message) override {
         add({SinkEvent::Kind::Message, run, message.text, 0, message.server, message.serversWords});
     }
-    void addResultRow(RunId run, const std::string& location, std::uint64_t size) override {
-        add({SinkEvent::Kind::Row, run, location, size});
+    void addResultRow(RunId run, std::size_t server, const std::string& location,
+                      std::uint64_t size) override {
+        add({SinkEvent::Kind::Row, run, location, size, server});
     }
     void finishRun(RunId run, const std::vector<ServerOutcome>& outcomes) override {
         {

@@ -176,13 +176,15 @@ protected:
         m_server = kind.vsftpd ? testing::StartVsftpd(root())
                                : testing::StartPyftpdlib(root(), kind.pyftpdlib);
         ASSERT_NE(m_server, nullptr);
-        m_serverText = kind.pyftpdlib.user.empty()
-                           ? std::string("127.0.0.1")
-                           : kind.pyftpdlib.user + ":" + kind.pyftpdlib.password + "@127.0.0.1";
+        // The entry logs in with the password; every line and row names the server without it.
+        m_entry = kind.pyftpdlib.user.empty()
+                      ? std::string("127.0.0.1")
+                      : kind.pyftpdlib.user + ":" + kind.pyftpdlib.password + "@127.0.0.1";
+        m_serverText = kind.pyftpdlib.user.empty() ? m_entry : kind.pyftpdlib.user + "@127.0.0.1";
     }
     // The arguments that search the server, with the entry's start directory.
     std::vector<std::string> search(const std::string& startDirectory = {}) const {
-        std::vector<std::string> arguments = Server(*m_server, m_serverText + startDirectory);
+        std::vector<std::string> arguments = Server(*m_server, m_entry + startDirectory);
         if (GetParam().active)
             arguments.insert(arguments.begin(), "--active");
         return arguments;
@@ -194,6 +196,7 @@ protected:
     }
 
     std::unique_ptr<testing::FtpServer> m_server;
+    std::string m_entry;
     std::string m_serverText;
 };
 
@@ -210,6 +213,10 @@ TEST_P(FindOnRealServers, FindsTextFilesInWalkOrder) {
                                             "Login OK! Searching on " + m_serverText + "...",
                                             "Search finished on server " + m_serverText + "!",
                                             "Search finished, 8 files found!"));
+    if (!GetParam().pyftpdlib.password.empty()) {
+        EXPECT_THAT(run.out, ::testing::Not(HasSubstr(GetParam().pyftpdlib.password)));
+        EXPECT_THAT(run.err, ::testing::Not(HasSubstr(GetParam().pyftpdlib.password)));
+    }
 }
 
 TEST_P(FindOnRealServers, FindsEveryNameWithStar) {
@@ -275,7 +282,7 @@ TEST_P(FindOnRealServers, SavedListingIsSearchedWithoutTheServerWithTheSameOutpu
                                             "[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9:]{8}Z on server " +
                                             std::string(GetParam().pyftpdlib.user.empty()
                                                             ? "127\\.0\\.0\\.1"
-                                                            : "alice:s3cret@127\\.0\\.0\\.1")));
+                                                            : "alice@127\\.0\\.0\\.1")));
     }
 }
 
@@ -468,9 +475,9 @@ TEST(FindFailures, RefusedLogInShowsTheServersOwnWords) {
     EXPECT_EQ(run.exitCode, 1);
     const std::vector<std::string> lines = run.messages();
     ASSERT_EQ(lines.size(), 3u) << run.err;
-    EXPECT_EQ(lines[0], "Connecting to the alice:wrong@127.0.0.1...");
+    EXPECT_EQ(lines[0], "Connecting to the alice@127.0.0.1...");
     // The server's reply, not our words, after the server it came from.
-    const std::string named = "alice:wrong@127.0.0.1: 530 ";
+    const std::string named = "alice@127.0.0.1: 530 ";
     EXPECT_EQ(lines[1].substr(0, named.size()), named);
     EXPECT_EQ(lines[2], "Search finished, 0 files found!");
 }
@@ -487,7 +494,7 @@ TEST(FindFailures, MultiLineRefusalIsShownWholeOnOneLine) {
 }
 
 // With several servers refusing, each refusal says whose it is (two entries of one server
-// here: the entries' texts tell them apart).
+// here: the entries' user names tell them apart).
 TEST(FindFailures, RefusalsOfSeveralServersNameTheirServers) {
     auto server = testing::StartBadServer("refuse-login");
     ASSERT_NE(server, nullptr);
@@ -496,7 +503,7 @@ TEST(FindFailures, RefusalsOfSeveralServersNameTheirServers) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_THAT(run.messages(),
                 ::testing::IsSupersetOf(std::vector<std::string>{
-                    "a:x@127.0.0.1: 530 Login incorrect.", "b:y@127.0.0.1: 530 Login incorrect."}));
+                    "a@127.0.0.1: 530 Login incorrect.", "b@127.0.0.1: 530 Login incorrect."}));
 }
 
 TEST(FindFailures, ServersThatCannotBeReachedAreNamed) {

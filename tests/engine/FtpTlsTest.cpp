@@ -371,7 +371,7 @@ struct TlsBadServer {
         server = testing::StartBadServer(
             scenario, {"--tls-dir", tlsDir.path().string(), "--tls-max-version", maxVersion});
         if (server)
-            fingerprint = ReadLines(tlsDir.path() / "fingerprint").at(0);
+            fingerprint = testing::ReadLines(tlsDir.path() / "fingerprint").at(0);
     }
     ConnectParams params(TlsMode mode) const {
         ConnectParams params;

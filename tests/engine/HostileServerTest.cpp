@@ -542,7 +542,7 @@ TEST_P(FindUnderProtocolChaos, EndsInTimeWithASaneStatusAndNoSanitizerReport) {
     auto server = testing::StartBadServer(
         "chaos", {"--seed", std::to_string(GetParam()), "--session-seconds", kChaosSessionSeconds});
     ASSERT_NE(server, nullptr);
-    const std::vector<std::string> servers = {kHost, "u:p@127.0.0.1"};
+    const std::vector<std::string> servers = {kHost, "u@127.0.0.1"};
     const FindRun run = RunFind({"--pattern", "*", "--port", std::to_string(server->port()), kHost,
                                  "127.0.0.1/pub", "u:p@127.0.0.1"},
                                 {}, 2 * kChaosBound);

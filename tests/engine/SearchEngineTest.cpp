@@ -138,11 +138,11 @@ INSTANTIATE_TEST_SUITE_P(
         WorkerCase{"credentials_and_start_directory",
                    "u:p@h/pub",
                    true,
-                   {"Connecting to the u:p@h/pub...", "Login OK! Searching on u:p@h...",
-                    "Search finished on server u:p@h!"},
+                   {"Connecting to the u@h/pub...", "Login OK! Searching on u@h...",
+                    "Search finished on server u@h!"},
                    Params("h", "u", "p", true),
                    {"/pub"},
-                   {"u:p@h/pub/b.txt"},
+                   {"u@h/pub/b.txt"},
                    ServerOutcome::Searched},
         WorkerCase{"anonymous_in_active_mode",
                    "h",
@@ -175,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
         WorkerCase{"refused_login_shows_the_servers_text",
                    "u:x@refused/pub",
                    true,
-                   {"Connecting to the u:x@refused/pub...", "530-Login incorrect.\r\n530 Bye."},
+                   {"Connecting to the u@refused/pub...", "530-Login incorrect.\r\n530 Bye."},
                    Params("refused", "u", "x", true),
                    {},
                    {},
@@ -197,14 +197,34 @@ TEST(SearchEngine, HostNamesOfAnyLengthAreNamedWholeWhenTheyCannotBeReached) {
     RecordingSink sink;
     SearchEngine engine(session, sink, QuickOptions());
     const std::string host(300, 'h');
-    const std::string named = "u:p@" + std::string(300, 'n') + ".invalid";
-    const RunId run = engine.startRun("*", {host + "/pub", named}).value();
+    const std::string named = "u@" + std::string(300, 'n') + ".invalid";
+    const RunId run = engine.startRun("*", {host + "/pub", "u:p@" + named.substr(2)}).value();
     ASSERT_TRUE(sink.waitForFinish(run));
     EXPECT_THAT(sink.messages(run),
                 ::testing::UnorderedElementsAre(
                     "Connecting to the " + host + "/pub...", "Can't connect to " + host + "!",
                     "Connecting to the " + named + "...", "Can't connect to " + named + "!"));
     ExpectFinishedLast(sink, run);
+}
+
+// Rows name their server without the password; the entry that found a row, credentials and
+// all, is known by its index in the run, so two entries of one name stay apart.
+TEST(SearchEngine, RowsNameTheServerWithoutPasswordAndCarryTheirEntrysIndex) {
+    FakeConnector connector(ServerTree());
+    RecordingSink sink;
+    SearchEngine engine(connector, sink, QuickOptions());
+    const RunId run = engine.startRun("b.txt", {"h", "u:secret@h", "u:other@h/pub"}).value();
+    ASSERT_TRUE(sink.waitForFinish(run));
+    std::vector<std::pair<std::size_t, std::string>> rows;
+    for (const SinkEvent& event : sink.events())
+        if (event.kind == SinkEvent::Kind::Row && event.run == run)
+            rows.emplace_back(event.server, event.text);
+    EXPECT_THAT(rows, ::testing::UnorderedElementsAre(
+                          std::pair<std::size_t, std::string>{0, "h/pub/b.txt"},
+                          std::pair<std::size_t, std::string>{1, "u@h/pub/b.txt"},
+                          std::pair<std::size_t, std::string>{2, "u@h/pub/b.txt"}));
+    for (const SinkEvent& event : sink.events())
+        EXPECT_EQ(event.text.find("secret"), std::string::npos) << event.text;
 }
 
 TEST(SearchEngine, StopWhileConnectingEndsWithTheAbortedLine) {
@@ -215,8 +235,8 @@ TEST(SearchEngine, StopWhileConnectingEndsWithTheAbortedLine) {
     ASSERT_TRUE(connector.waitForConnects(1));
     engine.stopRun(run);
     ASSERT_TRUE(sink.waitForFinish(run));
-    EXPECT_THAT(sink.messages(run), ElementsAre("Connecting to the u:p@hang/pub...",
-                                                "Search aborted on server u:p@hang!"));
+    EXPECT_THAT(sink.messages(run),
+                ElementsAre("Connecting to the u@hang/pub...", "Search aborted on server u@hang!"));
     EXPECT_THAT(sink.outcomes(run), ElementsAre(ServerOutcome::Stopped));
     ExpectFinishedLast(sink, run);
 }

@@ -188,8 +188,9 @@ TEST(EveryWindow, TabMovesInReadingOrder) {
     harness.runAddDialog([](CAddServerDlg& dialog) {
         EXPECT_EQ(dialog.focusWidget(),
                   dialog.findChild<QWidget*>(QString::number(ids::kAddHostEdit)));
-        EXPECT_EQ(tabCycle(dialog), names({ids::kAddHostEdit, ids::kAddUserEdit,
-                                           ids::kAddPasswordEdit, ids::kOk, ids::kCancel}));
+        EXPECT_EQ(tabCycle(dialog),
+                  names({ids::kAddHostEdit, ids::kAddUserEdit, ids::kAddPasswordEdit,
+                         ids::kAddPortEdit, ids::kAddEncryptionChoice, ids::kOk, ids::kCancel}));
         dialog.reject();
     });
 

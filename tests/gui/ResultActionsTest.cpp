@@ -63,13 +63,15 @@ std::vector<std::string> FolderNames(const fs::path& folder) {
 // The list, the actions and the recorded prompts and Messages lines, as the window holds them.
 class ActionsFixture {
 public:
-    explicit ActionsFixture(RecordingPrompts& prompts, std::uint16_t port = 21, bool passive = true)
+    explicit ActionsFixture(RecordingPrompts& prompts, std::uint16_t port = 21, bool passive = true,
+                            std::vector<std::string> trusted = {})
         : m_prompts(prompts), m_session(ShortTimeouts()) {
         ResultActionsSetup setup;
         setup.owner = &owner;
         setup.prompts = &m_prompts;
         setup.connector = &m_session;
         setup.options.port = port;
+        setup.options.trustedFingerprints = std::move(trusted);
         setup.passiveMode = [passive] { return passive; };
         setup.appendMessage = [this](const QString& line) { messages.append(line); };
         list = new ResultList(&owner);
@@ -86,8 +88,11 @@ public:
         return timeouts;
     }
 
-    void addAndSelect(const std::string& location, std::uint64_t size = 1) {
-        list->results().addResultRow(location, size);
+    // A row as a search adds it: its location names the server without the password, entry is
+    // the entry that found it (empty: a row of no known entry, read by its server text).
+    void addAndSelect(const std::string& location, std::uint64_t size = 1,
+                      const std::string& entry = {}) {
+        list->results().addResultRow(location, size, entry);
         list->selectRow(0);
     }
 
@@ -274,7 +279,8 @@ TEST(ResultRowMenu, NoMenuBelowTheRows) {
 struct FolderCase {
     const char* name;
     const char* location;
-    const char* encoded; // what the desktop gets; empty: nothing is handed over
+    const char* encoded;    // what the desktop gets; empty: nothing is handed over
+    const char* entry = ""; // the entry that found the row
 };
 
 void PrintTo(const FolderCase& c, std::ostream* os) {
@@ -286,7 +292,7 @@ class OpenFolderTest : public ::testing::TestWithParam<FolderCase> {};
 TEST_P(OpenFolderTest, HandsTheFolderAddressToTheDesktop) {
     RecordingPrompts prompts;
     ActionsFixture fixture(prompts);
-    fixture.addAndSelect(GetParam().location);
+    fixture.addAndSelect(GetParam().location, 1, GetParam().entry);
     fixture.actions->openResultFolder();
     EXPECT_TRUE(prompts.messages.empty());
     EXPECT_TRUE(fixture.messages.isEmpty());
@@ -300,16 +306,19 @@ TEST_P(OpenFolderTest, HandsTheFolderAddressToTheDesktop) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, OpenFolderTest,
-    ::testing::Values(FolderCase{"credentials_unchanged", "u:p@h/pub/x.zip", "ftp://u:p@h/pub"},
-                      FolderCase{"file_in_root", "h/x.zip", "ftp://h"},
-                      FolderCase{"only_the_name_dropped", "h/pub/sub/x", "ftp://h/pub/sub"},
-                      FolderCase{"blank_in_folder", "h/a b/x", "ftp://h/a%20b"},
-                      FolderCase{"percent_hash_question_are_names", "h/100%#1?/x",
-                                 "ftp://h/100%25%231%3F"},
-                      FolderCase{"latin1_byte_kept", "h/caf\xE9/x", "ftp://h/caf%E9"},
-                      FolderCase{"utf8_bytes_kept", "h/caf\xC3\xA9/x", "ftp://h/caf%C3%A9"},
-                      FolderCase{"no_slash", "x.zip", ""},
-                      FolderCase{"leading_slash_only", "/x.zip", ""}),
+    ::testing::Values(
+        FolderCase{"credentials_unchanged", "u:p@h/pub/x.zip", "ftp://u:p@h/pub"},
+        // The row names no password; the desktop logs in as the search did.
+        FolderCase{"credentials_of_the_entry", "u@h/pub/x.zip", "ftp://u:p@h/pub", "u:p@h/pub"},
+        FolderCase{"port_and_tls_of_the_entry", "u@h:2121/a b/x", "ftpes://u:p%40x@h:2121/a%20b",
+                   "ftpes://u:p%40x@h:2121/"},
+        FolderCase{"file_in_root", "h/x.zip", "ftp://h"},
+        FolderCase{"only_the_name_dropped", "h/pub/sub/x", "ftp://h/pub/sub"},
+        FolderCase{"blank_in_folder", "h/a b/x", "ftp://h/a%20b"},
+        FolderCase{"percent_hash_question_are_names", "h/100%#1?/x", "ftp://h/100%25%231%3F"},
+        FolderCase{"latin1_byte_kept", "h/caf\xE9/x", "ftp://h/caf%E9"},
+        FolderCase{"utf8_bytes_kept", "h/caf\xC3\xA9/x", "ftp://h/caf%C3%A9"},
+        FolderCase{"no_slash", "x.zip", ""}, FolderCase{"leading_slash_only", "/x.zip", ""}),
     [](const ::testing::TestParamInfo<FolderCase>& info) { return info.param.name; });
 
 TEST(ResultActions, FolderAddressReachesTheDesktopAsWritten) {
@@ -328,7 +337,7 @@ TEST(ResultActions, DesktopThatCannotOpenGetsOneLineWithoutPassword) {
     ASSERT_EQ(prompts.urls.size(), 1u);
     EXPECT_EQ(prompts.urls[0].password(), QStringLiteral("s3cret"));
     ASSERT_EQ(fixture.messages.size(), 1);
-    EXPECT_TRUE(fixture.messages[0].contains(QStringLiteral("ftp://user:***@h/pub")))
+    EXPECT_TRUE(fixture.messages[0].contains(QStringLiteral("ftp://user@h/pub")))
         << fixture.messages[0].toStdString();
     EXPECT_FALSE(fixture.messages[0].contains(QStringLiteral("s3cret")));
     EXPECT_TRUE(prompts.messages.empty());
@@ -390,22 +399,92 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<NameCase>& info) { return info.param.name; });
 
 TEST(ResultDownloadRequest, TakesCredentialsHostAndPathFromTheLocation) {
-    const Result<DownloadRequest> request = MakeDownloadRequest("u:p@h/pub/a b.txt");
+    const SearchOptions options;
+    const Result<DownloadRequest> request =
+        MakeDownloadRequest("u:p@h/pub/a b.txt", {}, options, true);
     ASSERT_TRUE(request.ok());
     EXPECT_EQ(request->connect.host, "h");
     EXPECT_EQ(request->connect.user, "u");
     EXPECT_EQ(request->connect.password, "p");
     EXPECT_EQ(request->remotePath, "/pub/a b.txt");
 
-    const Result<DownloadRequest> anonymous = MakeDownloadRequest("h/x");
+    const Result<DownloadRequest> anonymous = MakeDownloadRequest("h/x", {}, options, true);
     ASSERT_TRUE(anonymous.ok());
     EXPECT_TRUE(anonymous->connect.user.empty());
     EXPECT_TRUE(anonymous->connect.password.empty());
     EXPECT_EQ(anonymous->remotePath, "/x");
 
-    EXPECT_FALSE(MakeDownloadRequest("h").ok());
-    EXPECT_FALSE(MakeDownloadRequest("h/pub/").ok());
+    EXPECT_FALSE(MakeDownloadRequest("h", {}, options, true).ok());
+    EXPECT_FALSE(MakeDownloadRequest("h/pub/", {}, options, true).ok());
 }
+
+// The row's entry and the search's options, as the search that found it connected.
+struct RequestCase {
+    const char* name;
+    std::string location;
+    std::string entry;
+    ConnectParams expected; // passive is the one asked for
+    std::string remotePath;
+};
+
+void PrintTo(const RequestCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+ConnectParams Expected(std::string host, std::uint16_t port, std::string user, std::string password,
+                       TlsMode tls) {
+    ConnectParams params;
+    params.host = std::move(host);
+    params.port = port;
+    params.user = std::move(user);
+    params.password = std::move(password);
+    params.tls = tls;
+    params.passive = false;
+    params.trustedFingerprints = {"sha256:" + std::string(64, 'a')};
+    return params;
+}
+
+class DownloadRequestTest : public ::testing::TestWithParam<RequestCase> {};
+
+TEST_P(DownloadRequestTest, ConnectsAsTheSearchDid) {
+    SearchOptions options;
+    options.port = 2121;
+    options.tls = TlsMode::RequireExplicit;
+    options.trustedFingerprints = {"sha256:" + std::string(64, 'a')};
+    options.netrc = {NetrcEntry{"n", false, std::string("nu"), std::string("np")}};
+    const Result<DownloadRequest> request =
+        MakeDownloadRequest(GetParam().location, GetParam().entry, options, false);
+    ASSERT_TRUE(request.ok()) << request.error().text();
+    const ConnectParams& got = request->connect;
+    const ConnectParams& want = GetParam().expected;
+    EXPECT_EQ(got.host, want.host);
+    EXPECT_EQ(got.port, want.port);
+    EXPECT_EQ(got.user, want.user);
+    EXPECT_EQ(got.password, want.password);
+    EXPECT_EQ(got.tls, want.tls);
+    EXPECT_EQ(got.passive, want.passive);
+    EXPECT_EQ(got.trustedFingerprints, want.trustedFingerprints);
+    EXPECT_EQ(request->remotePath, GetParam().remotePath);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DownloadRequestTest,
+    ::testing::Values(RequestCase{"old_form", "u@h/pub/x", "u:p@h/pub",
+                                  Expected("h", 2121, "u", "p", TlsMode::RequireExplicit),
+                                  "/pub/x"},
+                      RequestCase{"port_of_the_entry", "u@h:990/x", "u:p@h:990",
+                                  Expected("h", 990, "u", "p", TlsMode::RequireExplicit), "/x"},
+                      RequestCase{"plain_url", "h/a b/x", "ftp://h/a%20b",
+                                  Expected("h", 2121, "", "", TlsMode::PlainOnly), "/a b/x"},
+                      RequestCase{"implicit_tls", "u@h/x", "ftps://u:p%2Fq@h",
+                                  Expected("h", 990, "u", "p/q", TlsMode::Implicit), "/x"},
+                      RequestCase{"ipv6", "[::1]/x", "[::1]:21",
+                                  Expected("::1", 21, "", "", TlsMode::RequireExplicit), "/x"},
+                      RequestCase{"netrc_credentials", "n/x", "n",
+                                  Expected("n", 2121, "nu", "np", TlsMode::RequireExplicit), "/x"},
+                      RequestCase{"slash_in_user", "a%2Fb@h/d/x", "ftp://a%2Fb:p@h",
+                                  Expected("h", 2121, "a/b", "p", TlsMode::PlainOnly), "/d/x"}),
+    [](const ::testing::TestParamInfo<RequestCase>& info) { return info.param.name; });
 
 // Downloads from pyftpdlib serving the standard tree.
 class DownloadTest : public ::testing::Test {
@@ -453,7 +532,7 @@ protected:
 
 struct SavedCase {
     const char* name;
-    const char* credentials;
+    const char* credentials; // of the entry; the row names the user alone
     const char* path;
     bool passive;
 };
@@ -468,8 +547,9 @@ TEST_P(SavedFileTest, HoldsTheServersBytesAndIsReportedWithoutPassword) {
     const SavedCase& c = GetParam();
     RecordingPrompts prompts;
     auto fixture = makeActions(prompts, c.passive);
-    const std::string location = std::string(c.credentials) + "127.0.0.1/" + c.path;
-    fixture->addAndSelect(location);
+    const std::string entry = std::string(c.credentials) + "127.0.0.1";
+    const std::string location = EntryServerText(entry) + "/" + c.path;
+    fixture->addAndSelect(location, 1, entry);
     const std::string name = fs::path(c.path).filename().string();
     const fs::path target = m_local.path() / name;
 
@@ -480,7 +560,7 @@ TEST_P(SavedFileTest, HoldsTheServersBytesAndIsReportedWithoutPassword) {
     EXPECT_EQ(prompts.saveRequests[0].suggestedName, QString::fromStdString(name));
     EXPECT_EQ(ReadFile(target), ReadFile(m_served.path() / c.path));
     EXPECT_EQ(FolderNames(m_local.path()), std::vector<std::string>{name});
-    const QString shownUser = c.credentials[0] ? QStringLiteral("alice:***@") : QString();
+    const QString shownUser = c.credentials[0] ? QStringLiteral("alice@") : QString();
     EXPECT_EQ(fixture->messages,
               QStringList{QStringLiteral("Saved ftp://") + shownUser +
                           QStringLiteral("127.0.0.1/") + QString::fromStdString(c.path) +
@@ -618,6 +698,62 @@ TEST_F(DownloadTest, ClosingTheWindowCancelsAndCleansUp) {
     EXPECT_TRUE(fixture->messages.isEmpty());
     EXPECT_TRUE(prompts.messages.empty());
 }
+
+// A download reaches the server as the search that found the row did: the entry's own port
+// (the window's default port leads nowhere here) and its TLS mode, with the trusted certificate.
+struct ReachCase {
+    const char* name;
+    bool tls;
+    bool passive;
+};
+
+void PrintTo(const ReachCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DownloadReachTest : public ::testing::TestWithParam<ReachCase> {};
+
+TEST_P(DownloadReachTest, UsesTheEntrysPortAndEncryption) {
+    const ReachCase& c = GetParam();
+    testing::TempDir served;
+    testing::TempDir local;
+    testing::WriteTree(served.path(), testing::StandardTree());
+    testing::PyftpdlibOptions options;
+    options.user = "alice";
+    options.password = "s3cret";
+    options.tls.enabled = c.tls;
+    const auto server = testing::StartPyftpdlib(served.path(), options);
+    ASSERT_TRUE(server);
+    const std::string entry = std::string(c.tls ? "ftpes://" : "") +
+                              "alice:s3cret@127.0.0.1:" + std::to_string(server->port());
+    RecordingPrompts prompts;
+    std::vector<std::string> trusted;
+    if (c.tls)
+        trusted.push_back(server->fingerprint());
+    ActionsFixture fixture(prompts, testing::UnusedPort(), c.passive, trusted);
+    const std::string location = EntryServerText(entry) + "/docs/a b/e  f.sh";
+    fixture.addAndSelect(location, 1, entry);
+    const fs::path target = local.path() / "e  f.sh";
+    prompts.saveAnswers.push_back(QString::fromStdString(target.string()));
+    QSignalSpy ended(fixture.actions.get(), &ResultActions::downloadEnded);
+    fixture.actions->saveSelectedResult();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, kWaitMs));
+    EXPECT_TRUE(ended[0][0].toBool()) << fixture.messages.join(u'\n').toStdString();
+    EXPECT_EQ(ReadFile(target), ReadFile(served.path() / "docs/a b/e  f.sh"));
+    ASSERT_EQ(fixture.messages.size(), 1);
+    EXPECT_FALSE(fixture.messages[0].contains(QStringLiteral("s3cret")));
+    EXPECT_TRUE(fixture.messages[0].startsWith(QStringLiteral("Saved ftp://alice@127.0.0.1:")))
+        << fixture.messages[0].toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DownloadReachTest,
+                         ::testing::Values(ReachCase{"port_passive", false, true},
+                                           ReachCase{"port_active", false, false},
+                                           ReachCase{"explicit_tls_passive", true, true},
+                                           ReachCase{"explicit_tls_active", true, false}),
+                         [](const ::testing::TestParamInfo<ReachCase>& info) {
+                             return info.param.name;
+                         });
 
 } // namespace
 } // namespace zozevor

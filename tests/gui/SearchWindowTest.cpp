@@ -332,19 +332,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // The start directory does not exist: that server is not searched at all, rather than
         // its log-in directory in its place.
-        BytesRow{
-            "latin1CredentialsAndStartDirectory",
-            "normal",
-            "us\xE9r:p\xE4ss@127.0.0.1/d\xE9j\xE0",
-            {QStringLiteral("Connecting to the us\u00E9r:p\u00E4ss@127.0.0.1/d\u00E9j\u00E0..."),
-             QStringLiteral(
-                 "Can't open the folder /d\u00E9j\u00E0 on server us\u00E9r:p\u00E4ss@127.0.0.1!")},
-            {"USER us\\xe9r\\r\\n", "PASS p\\xe4ss\\r\\n", "CWD /d\\xe9j\\xe0\\r\\n"},
-            {}},
+        BytesRow{"latin1CredentialsAndStartDirectory",
+                 "normal",
+                 "us\xE9r:p\xE4ss@127.0.0.1/d\xE9j\xE0",
+                 {QStringLiteral("Connecting to the us\u00E9r@127.0.0.1/d\u00E9j\u00E0..."),
+                  QStringLiteral(
+                      "Can't open the folder /d\u00E9j\u00E0 on server us\u00E9r@127.0.0.1!")},
+                 {"USER us\\xe9r\\r\\n", "PASS p\\xe4ss\\r\\n", "CWD /d\\xe9j\\xe0\\r\\n"},
+                 {}},
         BytesRow{"refusalOfManyLines",
                  "refuse-login-multiline",
                  "u:p@127.0.0.1",
-                 {QStringLiteral("Connecting to the u:p@127.0.0.1..."),
+                 {QStringLiteral("Connecting to the u@127.0.0.1..."),
                   QStringLiteral("530-Login incorrect.\r\n530-Second line.\r\n530 Bye.")},
                  {"PASS p\\r\\n"},
                  {}},
@@ -352,7 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
         BytesRow{"refusalOfOneMebibyte",
                  "refuse-login-long",
                  "u:p@127.0.0.1",
-                 {QStringLiteral("Connecting to the u:p@127.0.0.1..."),
+                 {QStringLiteral("Connecting to the u@127.0.0.1..."),
                   QStringLiteral("530 ") + QString(8188, QLatin1Char('x'))},
                  {"PASS p\\r\\n"},
                  {}}),

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -142,7 +143,7 @@ TEST_P(AddWithoutHost, IsRefusedInTheDialogWhichStaysOpen) {
         dialog.findChild<QPushButton*>(QString::number(ids::kOk))->click();
     });
     EXPECT_EQ(harness.prompts.messages.size(), 1u);
-    EXPECT_EQ(harness.serverTexts(),
+    EXPECT_EQ(harness.serverEntries(),
               (QStringList{QStringLiteral("a"), QString::fromUtf8(row.entry)}));
 }
 
@@ -159,6 +160,7 @@ struct AddRow {
     const char* user;
     const char* password;
     const char* entry;
+    const char* shown; // in the list
 };
 
 class AddServer : public ::testing::TestWithParam<AddRow> {};
@@ -172,17 +174,119 @@ TEST_P(AddServer, ComposesTheEntryFromTheFields) {
         QTest::keyClicks(edit(dialog, ids::kAddPasswordEdit), QString::fromUtf8(row.password));
         dialog.findChild<QPushButton*>(QString::number(ids::kOk))->click();
     });
-    EXPECT_EQ(harness.serverTexts(), QStringList{QString::fromUtf8(row.entry)});
+    EXPECT_EQ(harness.serverEntries(), QStringList{QString::fromUtf8(row.entry)});
+    // The list shows the entry without its password.
+    EXPECT_EQ(harness.serverTexts(), QStringList{QString::fromUtf8(row.shown)});
 }
 
 INSTANTIATE_TEST_SUITE_P(
     ServerListWindow, AddServer,
     ::testing::Values(AddRow{"anonymousDropsPassword", "ftp.example", "anonymous", "x",
-                             "ftp.example"},
-                      AddRow{"emptyUserIsAnonymous", "h/pub", "", "secret", "h/pub"},
-                      AddRow{"namedUserWithoutPassword", "h", "u", "", "u:umvnkuuu@h"},
-                      AddRow{"namedUserWithPassword", "h/d", "Anonymous", "p", "Anonymous:p@h/d"}),
+                             "ftp.example", "ftp.example"},
+                      AddRow{"emptyUserIsAnonymous", "h/pub", "", "secret", "h/pub", "h/pub"},
+                      AddRow{"namedUserWithoutPassword", "h", "u", "", "u:umvnkuuu@h", "u@h"},
+                      AddRow{"namedUserWithPassword", "h/d", "Anonymous", "p", "Anonymous:p@h/d",
+                             "Anonymous@h/d"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+QComboBox* encryptionChoice(CAddServerDlg& dialog) {
+    return dialog.findChild<QComboBox*>(QString::number(ids::kAddEncryptionChoice));
+}
+
+// Port and encryption below the fields that were always there: the entry says what was chosen.
+struct ReachRow {
+    const char* name;
+    const char* host;
+    const char* user;
+    const char* password;
+    const char* port;
+    int encryption; // index of the choice
+    const char* entry;
+    const char* shown;
+};
+
+class AddServerReach : public ::testing::TestWithParam<ReachRow> {};
+
+TEST_P(AddServerReach, ComposesPortAndEncryptionIntoTheEntry) {
+    const ReachRow& row = GetParam();
+    WindowHarness harness;
+    harness.runAddDialog([&](CAddServerDlg& dialog) {
+        QTest::keyClicks(edit(dialog, ids::kAddHostEdit), QString::fromUtf8(row.host));
+        edit(dialog, ids::kAddUserEdit)->setText(QString::fromUtf8(row.user));
+        QTest::keyClicks(edit(dialog, ids::kAddPasswordEdit), QString::fromUtf8(row.password));
+        QTest::keyClicks(edit(dialog, ids::kAddPortEdit), QString::fromUtf8(row.port));
+        encryptionChoice(dialog)->setCurrentIndex(row.encryption);
+        dialog.findChild<QPushButton*>(QString::number(ids::kOk))->click();
+    });
+    EXPECT_TRUE(harness.prompts.messages.empty());
+    EXPECT_EQ(harness.serverEntries(), QStringList{QString::fromUtf8(row.entry)});
+    EXPECT_EQ(harness.serverTexts(), QStringList{QString::fromUtf8(row.shown)});
+}
+
+INSTANTIATE_TEST_SUITE_P(ServerListWindow, AddServerReach,
+                         ::testing::Values(ReachRow{"asBefore", "h/pub", "u", "p", "", 0,
+                                                    "u:p@h/pub", "u@h/pub"},
+                                           ReachRow{"port", "127.0.0.1", "anonymous", "", "2121", 0,
+                                                    "127.0.0.1:2121", "127.0.0.1:2121"},
+                                           ReachRow{"explicitTls", "h/pub", "u", "p@ss", "", 1,
+                                                    "ftpes://u:p%40ss@h/pub", "ftpes://u@h/pub"},
+                                           // The mode's own port is no news: left out.
+                                           ReachRow{"implicitTlsOnItsPort", "h", "", "", "990", 2,
+                                                    "ftps://h", "ftps://h"},
+                                           ReachRow{"implicitTlsElsewhere", "h", "", "", "2990",
+                                                    2, "ftps://h:2990", "ftps://h:2990"},
+                                           ReachRow{"plainOnly", "::1", "u", "p", "21", 3,
+                                                    "ftp://u:p@[::1]", "ftp://u@[::1]"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ServerListWindow, AddDialogRefusesABadPortWithAClearMessageAndStaysOpen) {
+    for (const char* port : {"0", "65536", "99999", "x1", "-1", "+21", "2 1"}) {
+        WindowHarness harness;
+        harness.runAddDialog([&](CAddServerDlg& dialog) {
+            edit(dialog, ids::kAddHostEdit)->setText(QStringLiteral("h"));
+            edit(dialog, ids::kAddPortEdit)->setText(QString::fromLatin1(port));
+            dialog.findChild<QPushButton*>(QString::number(ids::kOk))->click();
+            EXPECT_TRUE(dialog.isVisible()) << port;
+            EXPECT_EQ(dialog.focusWidget(), edit(dialog, ids::kAddPortEdit)) << port;
+            dialog.reject();
+        });
+        ASSERT_EQ(harness.prompts.messages.size(), 1u) << port;
+        EXPECT_EQ(harness.prompts.messages[0].caption, QStringLiteral("Error"));
+        EXPECT_TRUE(harness.prompts.messages[0].text.contains(QStringLiteral("1 to 65535")))
+            << harness.prompts.messages[0].text.toStdString();
+        EXPECT_TRUE(harness.serverTexts().isEmpty()) << port;
+    }
+}
+
+TEST(ServerListWindow, AddDialogKeepsItsFieldsAndNamesTheNewOnes) {
+    WindowHarness harness;
+    harness.runAddDialog([&](CAddServerDlg& dialog) {
+        QLineEdit* host = edit(dialog, ids::kAddHostEdit);
+        QLineEdit* password = edit(dialog, ids::kAddPasswordEdit);
+        QLineEdit* port = edit(dialog, ids::kAddPortEdit);
+        QComboBox* encryption = encryptionChoice(dialog);
+        ASSERT_NE(port, nullptr);
+        ASSERT_NE(encryption, nullptr);
+        EXPECT_EQ(port->accessibleName(), QStringLiteral("Port:"));
+        EXPECT_EQ(encryption->accessibleName(), QStringLiteral("Encryption:"));
+        QStringList choices;
+        for (int i = 0; i < encryption->count(); ++i)
+            choices.append(encryption->itemText(i));
+        EXPECT_EQ(choices,
+                  (QStringList{QStringLiteral("Use TLS when the server offers it"),
+                               QStringLiteral("Require explicit TLS"),
+                               QStringLiteral("Implicit TLS"), QStringLiteral("Plain FTP only")}));
+        EXPECT_EQ(encryption->currentIndex(), 0);
+        // Below the fields that were there before, inside the dialog, not over the buttons.
+        EXPECT_GT(port->geometry().top(), password->geometry().bottom());
+        EXPECT_GT(encryption->geometry().top(), port->geometry().bottom());
+        auto* ok = dialog.findChild<QPushButton*>(QString::number(ids::kOk));
+        EXPECT_GT(ok->geometry().top(), encryption->geometry().bottom());
+        EXPECT_TRUE(dialog.rect().contains(encryption->geometry()));
+        EXPECT_EQ(host->geometry().left(), port->geometry().left());
+        dialog.reject();
+    });
+}
 
 TEST(ServerListWindow, AddCancelledOrTooLongChangesNothing) {
     WindowHarness harness;
@@ -239,7 +343,7 @@ TEST_P(AddLength, IsAddedUpTo255AndRefusedBeyond) {
     if (row.added) {
         EXPECT_TRUE(harness.prompts.messages.empty());
         ASSERT_EQ(harness.servers()->count(), 3);
-        EXPECT_EQ(harness.serverTexts().last().toUtf8().size(), 255);
+        EXPECT_EQ(harness.serverEntries().last().toUtf8().size(), 255);
         return;
     }
     EXPECT_EQ(harness.serverTexts(), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));

@@ -4,6 +4,7 @@
 #include "serverlist/CAddServerDlg.h"
 #include "serverlist/ServerListFile.h"
 #include "ui/ControlIds.h"
+#include "ui/ServerText.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -85,6 +86,15 @@ static QStringList itemTexts(QListWidget* list) {
 
 QStringList WindowHarness::serverTexts() {
     return itemTexts(servers());
+}
+
+QStringList WindowHarness::serverEntries() {
+    QStringList entries;
+    QListWidget* list = servers();
+    for (int row = 0; row < list->count(); ++row)
+        entries.append(
+            DecodeServerText(list->item(row)->data(Qt::UserRole).toByteArray().toStdString()));
+    return entries;
 }
 
 QStringList WindowHarness::messageLines() {

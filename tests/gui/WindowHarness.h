@@ -49,6 +49,8 @@ public:
     ResultList* results();
 
     QStringList serverTexts();
+    // The entries behind the list's rows, passwords included, as DecodeServerText shows bytes.
+    QStringList serverEntries();
     QStringList messageLines();
 
     // Replaces the server list through the Open command, from a list file of these entries.

@@ -7,13 +7,16 @@
 #include "app/WindowSettings.h"
 #include "common/Version.h"
 #include "fixtures/FtpServers.h"
+#include "serverlist/CAddServerDlg.h"
 #include "serverlist/ServerListFile.h"
 #include "ui/ControlIds.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSettings>
 #include <filesystem>
 #include <fstream>
@@ -131,8 +134,10 @@ TEST(WindowStart, OpensTheListFileGivenOnTheCommandLine) {
     const WindowCommandLine line = ParseWindowCommandLine({QStringLiteral("zozevor"), Q(file)});
     ASSERT_EQ(line.action, Action::OpenWindow);
     CSearchApp::openStartList(harness.window(), line.listFile);
-    EXPECT_EQ(harness.serverTexts(),
+    EXPECT_EQ(harness.serverEntries(),
               (QStringList{QStringLiteral("u:p@h1/pub"), QStringLiteral("h2")}));
+    EXPECT_EQ(harness.serverTexts(),
+              (QStringList{QStringLiteral("u@h1/pub"), QStringLiteral("h2")}));
     EXPECT_TRUE(harness.prompts.messages.empty());
     EXPECT_TRUE(harness.prompts.openRequests.empty()) << "no dialog: the file is given";
 }
@@ -173,6 +178,32 @@ protected:
     TempDir m_files;
 };
 
+// The add dialog's encryption choice is the next dialog's first, also after a new start.
+TEST_F(RememberedSettings, TheEncryptionChoiceIsRememberedForTheNextAddDialog) {
+    auto chosenIndex = [](WindowHarness& harness, int choose) {
+        int shown = -1;
+        harness.runAddDialog([&](CAddServerDlg& dialog) {
+            auto* choice = dialog.findChild<QComboBox*>(QString::number(ids::kAddEncryptionChoice));
+            ASSERT_NE(choice, nullptr);
+            shown = choice->currentIndex();
+            dialog.findChild<QLineEdit*>(QString::number(ids::kAddHostEdit))
+                ->setText(QStringLiteral("h"));
+            choice->setCurrentIndex(choose);
+            dialog.findChild<QPushButton*>(QString::number(ids::kOk))->click();
+        });
+        return shown;
+    };
+    {
+        auto first = start();
+        EXPECT_EQ(chosenIndex(*first, 1), 0) << "TLS when offered, at first";
+        EXPECT_EQ(chosenIndex(*first, 2), 1);
+        EXPECT_EQ(first->serverEntries(),
+                  (QStringList{QStringLiteral("ftpes://h"), QStringLiteral("ftps://h")}));
+    }
+    auto second = start();
+    EXPECT_EQ(chosenIndex(*second, 0), 2);
+}
+
 TEST_F(RememberedSettings, AFirstStartHasTheUsualChoices) {
     auto first = start();
     EXPECT_TRUE(first->action(ids::kCmdPassiveMode)->isChecked());
@@ -199,7 +230,7 @@ TEST_F(RememberedSettings, ASecondStartSeesTheFirstsChoices) {
     auto second = start();
     EXPECT_FALSE(second->action(ids::kCmdPassiveMode)->isChecked());
     EXPECT_EQ(second->pattern()->text(), QStringLiteral("*.iso"));
-    EXPECT_EQ(second->serverTexts(),
+    EXPECT_EQ(second->serverEntries(),
               (QStringList{QStringLiteral("h1"), QStringLiteral("u:p@h2/pub")}));
     EXPECT_EQ(second->messageLines(),
               QStringList{QStringLiteral("Opened the FTP list ") + Q(list)});

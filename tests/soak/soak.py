@@ -277,6 +277,12 @@ class Fleet:
             return "%s:%s@%s" % (NAMED_ACCOUNT[0], NAMED_ACCOUNT[1], self.address[name])
         return self.address[name]
 
+    def shown(self, name):
+        """How lines and rows name the server: its entry without the password."""
+        if name == "pyftpdlib-b":
+            return "%s@%s" % (NAMED_ACCOUNT[0], self.address[name])
+        return self.address[name]
+
     def start(self):
         for _ in range(5):
             try:
@@ -394,7 +400,7 @@ class Expectations:
         self.trees = trees
         self.server_of_text = {}  # server text (entry without directory) -> name
         for name in SERVERS:
-            self.server_of_text[fleet.entry(name)] = name
+            self.server_of_text[fleet.shown(name)] = name
         self._cache = {}
 
     def rows(self, name, pattern):
@@ -403,7 +409,7 @@ class Expectations:
         if key not in self._cache:
             match = wildcard(pattern)
             tree = self.trees[SERVERS[name][1]] if SERVERS[name][2] != "none" else {}
-            prefix = self.fleet.entry(name) + "/"
+            prefix = self.fleet.shown(name) + "/"
             self._cache[key] = {
                 prefix + path: size_text(size) for path, size in tree.items()
                 if match.fullmatch(path.rsplit("/", 1)[-1].encode())}
@@ -459,7 +465,7 @@ class Tally:
 
     def __init__(self, fleet):
         self.counts = collections.defaultdict(collections.Counter)
-        self.name_of_entry = {fleet.entry(name): name for name in SERVERS}
+        self.name_of_entry = {fleet.shown(name): name for name in SERVERS}
         self.refusals = collections.Counter()
 
     def classify(self, line):
@@ -550,7 +556,7 @@ class FindPart(Part):
             else "SIGINT after %.2f s" % delay)
         rows = []
         endless_rows = [0]
-        endless_text = self.fleet.entry("endless-listing") + "/"
+        endless_text = self.fleet.shown("endless-listing") + "/"
 
         def take_row(line):
             fields = line.split("\t")

@@ -383,11 +383,11 @@ TEST(SortedRows, StopAtTheRowBoundSayingSoOnce) {
     SinkOutput out;
     FindSink sink(out.rows(), out.messages(), SortColumn::Files, {}, EscapedCharset::Utf8, 3, 1000);
     for (const char* location : {"h/e", "h/d", "h/c"})
-        sink.addResultRow(1, location, 1);
+        sink.addResultRow(1, 0, location, 1);
     EXPECT_FALSE(sink.rowsLeftOut());
     EXPECT_FALSE(Readable(sink.sortFullFd()));
-    sink.addResultRow(1, "h/b", 1);
-    sink.addResultRow(1, "h/a", 1);
+    sink.addResultRow(1, 0, "h/b", 1);
+    sink.addResultRow(1, 0, "h/a", 1);
     EXPECT_TRUE(sink.rowsLeftOut());
     EXPECT_TRUE(Readable(sink.sortFullFd())) << "the run is asked to stop";
     EXPECT_EQ(out.rowsText(), "") << "nothing before the run is over";
@@ -400,10 +400,10 @@ TEST(SortedRows, StopAtTheRowBoundSayingSoOnce) {
 TEST(SortedRows, StopAtTheLocationByteBound) {
     SinkOutput out;
     FindSink sink(out.rows(), out.messages(), SortColumn::Files, {}, EscapedCharset::Utf8, 3, 10);
-    sink.addResultRow(1, "h/12345", 1); // 7 bytes
-    sink.addResultRow(1, "h/4", 1);     // 10 in all: still kept
+    sink.addResultRow(1, 0, "h/12345", 1); // 7 bytes
+    sink.addResultRow(1, 0, "h/4", 1);     // 10 in all: still kept
     EXPECT_FALSE(sink.rowsLeftOut());
-    sink.addResultRow(1, "h/", 1);
+    sink.addResultRow(1, 0, "h/", 1);
     EXPECT_TRUE(sink.rowsLeftOut());
     sink.writeSummary();
     EXPECT_EQ(out.rowsText(), "h/12345\t1 bytes\tother\nh/4\t1 bytes\tother\n");
@@ -413,7 +413,7 @@ TEST(SortedRows, UnsortedRowsHaveNoBound) {
     SinkOutput out;
     FindSink sink(out.rows(), out.messages(), std::nullopt, {}, EscapedCharset::Utf8, 3, 10);
     for (int i = 0; i < 10; ++i)
-        sink.addResultRow(1, "h/many-bytes-of-location", 1);
+        sink.addResultRow(1, 0, "h/many-bytes-of-location", 1);
     EXPECT_FALSE(sink.rowsLeftOut());
     EXPECT_FALSE(Readable(sink.sortFullFd()));
     sink.writeSummary();
@@ -438,11 +438,11 @@ TEST_P(SortBySize, ComparesWhatIsShown) {
     RowStyle style;
     style.bytes = GetParam().bytes;
     FindSink sink(out.rows(), out.messages(), SortColumn::Size, style);
-    sink.addResultRow(1, "h/b", 2000);
-    sink.addResultRow(1, "h/c", 1100);
-    sink.addResultRow(1, "h/big", kFiveGiB);
-    sink.addResultRow(1, "h/a", 1500);
-    sink.addResultRow(1, "h/small", 1023);
+    sink.addResultRow(1, 0, "h/b", 2000);
+    sink.addResultRow(1, 0, "h/c", 1100);
+    sink.addResultRow(1, 0, "h/big", kFiveGiB);
+    sink.addResultRow(1, 0, "h/a", 1500);
+    sink.addResultRow(1, 0, "h/small", 1023);
     sink.writeSummary();
     EXPECT_EQ(out.rowsText(), GetParam().rows);
 }

@@ -50,8 +50,10 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"port", "u:pw@127.0.0.1:2121", "u@127.0.0.1:2121"},
                     NameCase{"ipv6", "[::1]:2121/d", "[::1]:2121/d"},
                     NameCase{"url", "ftpes://joe:s%40cret@h:990/pub", "joe@h:990/pub"},
-                    // Refused as an entry, yet still shown without what would be the password.
-                    NameCase{"unreadable", "gopher://joe:secret@h", "gopher://joe@h"}),
+                    // Refused as an entry: named as its Messages lines name it, never with
+                    // what would be the password.
+                    NameCase{"unreadable", "gopher://joe:secret@h", "gopher:"},
+                    NameCase{"unreadable_old_form", "joe:secret@h:x/pub", "joe@h:x"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct StateCase {

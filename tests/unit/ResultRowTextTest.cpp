@@ -158,12 +158,58 @@ INSTANTIATE_TEST_SUITE_P(
                                "ftp://h/" + std::string(300, 'd')}),
     [](const testing::TestParamInfo<FolderCase>& info) { return info.param.name; });
 
+// Not even a mark where the password was: passwords are never shown, the issue says.
 TEST(FolderAddressTest, PasswordIsHiddenWhenShown) {
-    EXPECT_EQ(AddressWithoutPassword("ftp://u:secret@h/pub"), "ftp://u:***@h/pub");
+    EXPECT_EQ(AddressWithoutPassword("ftp://u:secret@h/pub"), "ftp://u@h/pub");
     EXPECT_EQ(AddressWithoutPassword("ftp://h/pub"), "ftp://h/pub");
     EXPECT_EQ(AddressWithoutPassword("ftp://h/a@b:c"), "ftp://h/a@b:c");
     EXPECT_EQ(AddressWithoutPassword("ftp://u:h/pub"), "ftp://u:h/pub");
 }
+
+// A row names its server without the password; the entry that found it says how to reach it.
+struct RowServerCase {
+    const char* name;
+    std::string location;
+    std::string entry;
+    std::string path;                         // RowPath
+    std::optional<std::string> folderAddress; // FolderAddressWithCredentials
+    std::string address;                      // ResultAddress
+};
+
+void PrintTo(const RowServerCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RowServerTest : public testing::TestWithParam<RowServerCase> {};
+
+TEST_P(RowServerTest, TakesTheEntrysCredentialsPortAndMode) {
+    const RowServerCase& c = GetParam();
+    EXPECT_EQ(RowPath(c.location, c.entry), c.path);
+    EXPECT_EQ(FolderAddressWithCredentials(c.location, c.entry), c.folderAddress);
+    EXPECT_EQ(ResultAddress(c.location, c.entry), c.address);
+    EXPECT_EQ(ResultAddress(c.location, c.entry).find("secret"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RowServerTest,
+    testing::Values(RowServerCase{"old_form", "u@h/pub/x.zip", "u:secret@h/pub", "/pub/x.zip",
+                                  "ftp://u:secret@h/pub", "ftp://u@h/pub/x.zip"},
+                    RowServerCase{"anonymous_at_the_root", "h/x.zip", "h", "/x.zip", "ftp://h",
+                                  "ftp://h/x.zip"},
+                    RowServerCase{"port", "u@h:2121/a b/x", "u:secret@h:2121", "/a b/x",
+                                  "ftp://u:secret@h:2121/a%20b", "ftp://u@h:2121/a%20b/x"},
+                    RowServerCase{"explicit_tls", "u@h/pub/x", "ftpes://u:secret@h/pub", "/pub/x",
+                                  "ftpes://u:secret@h/pub", "ftpes://u@h/pub/x"},
+                    RowServerCase{"password_with_at_and_colon", "u@h/x", "ftp://u:se%40c:ret@h/",
+                                  "/x", "ftp://u:se%40c%3Aret@h", "ftp://u@h/x"},
+                    RowServerCase{"slash_in_user_name", "a%2Fb@h/d/x", "ftp://a%2Fb:secret@h/",
+                                  "/d/x", "ftp://a%2Fb:secret@h/d", "ftp://a%2Fb@h/d/x"},
+                    RowServerCase{"ipv6", "u@[::1]:2121/d/x", "u:secret@[::1]:2121", "/d/x",
+                                  "ftp://u:secret@[::1]:2121/d", "ftp://u@[::1]:2121/d/x"},
+                    RowServerCase{"no_entry_reads_the_server_text", "h:2121/d/x", "", "/d/x",
+                                  "ftp://h:2121/d", "ftp://h:2121/d/x"},
+                    RowServerCase{"no_file", "h", "h", "", std::nullopt, "ftp://h"}),
+    [](const testing::TestParamInfo<RowServerCase>& info) { return info.param.name; });
 
 // A location as the walk builds it, taken apart again into what it was built from.
 struct PartsCase {

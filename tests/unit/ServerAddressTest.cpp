@@ -538,5 +538,42 @@ TEST(HidePasswordTest, WhatParsingTakesAsPasswordIsNeverShown) {
     }
 }
 
+// How the engine names each entry's server: old entries as they always were, less the password.
+struct NameCase {
+    const char* name;
+    const char* entry;
+    const char* server;
+};
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EntryServerTextTest : public testing::TestWithParam<NameCase> {};
+
+TEST_P(EntryServerTextTest, NamesTheServerWithoutPasswordOrSlash) {
+    const std::string server = EntryServerText(GetParam().entry);
+    EXPECT_EQ(server, GetParam().server);
+    EXPECT_EQ(server.find("secret"), std::string::npos);
+    EXPECT_EQ(server.find('/'), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, EntryServerTextTest,
+    testing::Values(NameCase{"old_form", "u:secret@h/pub", "u@h"},
+                    NameCase{"anonymous", "h/pub", "h"},
+                    NameCase{"anonymous_with_password", "anonymous:secret@h", "anonymous@h"},
+                    NameCase{"slash_in_password", "u:sec/ret@h", "u@h"},
+                    NameCase{"slash_in_password_and_host", "u:sec/ret@h/pub", "u@h"},
+                    NameCase{"user_and_host", "u:h/pub", "u:h"},
+                    NameCase{"host_and_port", "127.0.0.1:2121/pub", "127.0.0.1:2121"},
+                    NameCase{"credentials_and_port", "u:secret@h:2121/pub", "u@h:2121"},
+                    NameCase{"default_port", "u:secret@h:21", "u@h"},
+                    NameCase{"ipv6", "u:secret@[::1]:2121/x", "u@[::1]:2121"},
+                    NameCase{"url", "ftps://u:secret@h/pub", "u@h"},
+                    NameCase{"url_slash_in_user", "ftp://a%2Fb:secret@h/", "a%2Fb@h"},
+                    NameCase{"unreadable", "u:secret@h:99999/pub", "u@h:99999"}),
+    RowName<NameCase>);
+
 } // namespace
 } // namespace zozevor

@@ -212,6 +212,31 @@ TEST_F(ServerListFileTest, SaveKeepsThePermissionsOfTheReplacedFile) {
     EXPECT_EQ(info.st_mode & 0777, 0640u);
 }
 
+// A password in the list makes the file its owner's alone, new or replaced, whatever the umask.
+TEST_F(ServerListFileTest, ListWithAPasswordIsReadableByItsOwnerOnly) {
+    const mode_t oldMask = ::umask(022);
+    struct Case {
+        std::vector<std::string> entries;
+        mode_t mode;
+    };
+    for (const Case& c : {Case{{"a", "u:secret@h/pub"}, 0600}, Case{{"ftp://u:secret@h"}, 0600},
+                          Case{{"u:@h"}, 0600}, Case{{"a", "u@h", "127.0.0.1:2121"}, 0644}}) {
+        for (const bool replace : {false, true}) {
+            const std::string file = path("list.fsl");
+            ::unlink(file.c_str());
+            if (replace) {
+                ASSERT_TRUE(SaveServerList(file, {"old"}).ok());
+                ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+            }
+            ASSERT_TRUE(SaveServerList(file, c.entries).ok());
+            struct stat info {};
+            ASSERT_EQ(::stat(file.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, c.mode) << c.entries.back() << " replace " << replace;
+        }
+    }
+    ::umask(oldMask);
+}
+
 TEST_F(ServerListFileTest, UnreadableFileIsAnIoError) {
     const Result<std::string> bytes = ReadWholeFile(path("missing.fsl"));
     ASSERT_FALSE(bytes.ok());
