@@ -66,7 +66,7 @@ void FtpStatPipeline::expect(const std::vector<std::string>& paths) {
             m_expected.push_back(path);
     // A failure here shows again where the answer is taken.
     static_cast<void>(topUp());
-    static_cast<void>(readArrived());
+    static_cast<void>(readOwed(true));
 }
 
 Status FtpStatPipeline::ask(const std::string& path) {
@@ -142,13 +142,15 @@ Result<bool> FtpStatPipeline::readOldest() {
     return true;
 }
 
-Status FtpStatPipeline::readArrived() {
+Status FtpStatPipeline::readOwed(bool onlyArrived) {
     while (!m_asked.empty() && !m_outOfStep) {
-        Result<bool> waiting = m_control.inputWaiting();
-        if (!waiting)
-            return waiting.error();
-        if (!*waiting)
-            break;
+        if (onlyArrived) {
+            Result<bool> waiting = m_control.inputWaiting();
+            if (!waiting)
+                return waiting.error();
+            if (!*waiting)
+                break;
+        }
         Result<bool> inStep = readOldest();
         if (!inStep)
             return inStep.error();
@@ -176,7 +178,7 @@ Result<FtpStatListing::Opened> FtpStatPipeline::take(const std::string& path) {
     if (m_outOfStep)
         return slipped;
     // Answers already here name the folders to ask for next; the walk's own may be among them.
-    if (Status arrived = readArrived(); !arrived)
+    if (Status arrived = readOwed(true); !arrived)
         return arrived.error();
     if (m_outOfStep)
         return slipped;
@@ -215,14 +217,7 @@ Status FtpStatPipeline::drain() {
         bool& draining;
         ~Done() { draining = false; }
     } done{m_draining};
-    while (!m_asked.empty()) {
-        Result<bool> inStep = readOldest();
-        if (!inStep)
-            return inStep.error();
-        if (!*inStep)
-            break;
-    }
-    return Status::success();
+    return readOwed(false);
 }
 
 } // namespace zozevor

@@ -54,9 +54,9 @@ private:
     Status ask(const std::string& path);
     // Reads the oldest answer owed; false when the dialogue slipped.
     Result<bool> readOldest();
-    // Reads, oldest first, the answers whose first bytes are already here, without waiting
-    // for more.
-    Status readArrived();
+    // Reads owed answers, oldest first, while in step: all of them, or only those whose first
+    // bytes are already here (without waiting for more).
+    Status readOwed(bool onlyArrived);
 
     FtpControlChannel& m_control;
     bool m_hideDotNames;
