@@ -19,14 +19,17 @@ bool SkipsOnlyTheDirectory(const Error& error) {
 class Walk {
 public:
     Walk(FtpConnection& connection, const std::string& serverText, const std::string& pattern,
-         const CancelToken& cancel, WalkSink& sink, const WalkLimits& limits)
-        : m_connection(connection), m_serverText(serverText), m_pattern(pattern), m_cancel(cancel),
-          m_sink(sink), m_limits(limits) {}
+         const CancelToken& cancel, WalkSink& sink, const WalkLimits& limits,
+         const std::function<FtpConnection*()>& reconnect)
+        : m_connection(&connection), m_serverText(serverText), m_pattern(pattern), m_cancel(cancel),
+          m_sink(sink), m_limits(limits), m_reconnect(reconnect) {}
 
     // One directory: its listing read to the end (or to a stop), closed, then its
     // subdirectories in listing order, each one's whole subtree before the next.
     void walkDirectory(const std::string& path, const std::string& listingPath, std::size_t depth) {
-        Result<std::unique_ptr<FtpListing>> opened = m_connection.openListing(listingPath);
+        Result<std::unique_ptr<FtpListing>> opened = m_connection->openListing(listingPath);
+        if (!opened && reconnected(opened.error()))
+            opened = m_connection->openListing(listingPath);
         if (!opened) {
             if (opened.error().code() == Error::Code::Cancelled || m_cancel.cancelled())
                 m_outcome.end = WalkOutcome::End::Stopped;
@@ -120,7 +123,7 @@ public:
             paths.reserve(subdirectories.size());
             for (const Subdirectory& child : subdirectories)
                 paths.push_back(child.path);
-            m_connection.willList(paths);
+            m_connection->willList(paths);
         }
         for (const Subdirectory& child : subdirectories) {
             if (m_cancel.cancelled()) {
@@ -142,6 +145,21 @@ public:
     }
 
 private:
+    // A server may break off under listings asked ahead: once, the walk goes on over a new
+    // connection that asks one at a time. What the walk found so far stands: every answer it
+    // took was whole.
+    bool reconnected(const Error& error) {
+        if (m_reconnected || !m_reconnect || error.code() == Error::Code::Cancelled ||
+            m_cancel.cancelled() || SkipsOnlyTheDirectory(error) || !m_connection->listedAhead())
+            return false;
+        m_reconnected = true;
+        FtpConnection* fresh = m_reconnect();
+        if (fresh == nullptr)
+            return false;
+        m_connection = fresh;
+        return true;
+    }
+
     bool isAncestor(const std::string& uniqueId) const {
         return !uniqueId.empty() && std::find(m_ancestorIds.begin(), m_ancestorIds.end(),
                                               uniqueId) != m_ancestorIds.end();
@@ -167,12 +185,14 @@ private:
                              " are not searched.");
     }
 
-    FtpConnection& m_connection;
+    FtpConnection* m_connection;
     const std::string& m_serverText;
     const std::string& m_pattern;
     const CancelToken& m_cancel;
     WalkSink& m_sink;
     const WalkLimits& m_limits;
+    const std::function<FtpConnection*()>& m_reconnect;
+    bool m_reconnected = false;
     std::vector<std::string> m_ancestorIds; // of the directories entered on the way down
     std::size_t m_pendingDirectories = 0;   // waiting to be entered, at every level
     std::size_t m_pendingPathBytes = 0;
@@ -186,7 +206,8 @@ private:
 WalkOutcome WalkStartDirectory(FtpConnection& connection, const std::string& serverText,
                                const std::string& pattern, const CancelToken& cancel,
                                WalkSink& sink, const WalkLimits& limits,
-                               const std::string& startDirectory) {
+                               const std::string& startDirectory,
+                               const std::function<FtpConnection*()>& reconnect) {
     if (cancel.cancelled())
         return WalkOutcome{WalkOutcome::End::Stopped, {}};
     // The server is asked for the start directory's name before its listing is opened, so
@@ -208,7 +229,7 @@ WalkOutcome WalkStartDirectory(FtpConnection& connection, const std::string& ser
     // A path reported without a leading "/" may be relative to the current directory, so
     // listing it by that name could list a different directory: list the current one instead.
     const std::string listingPath = !known || path.front() == '/' ? path : std::string();
-    Walk walk(connection, serverText, pattern, cancel, sink, limits);
+    Walk walk(connection, serverText, pattern, cancel, sink, limits, reconnect);
     walk.walkDirectory(path, listingPath, 0);
     return walk.outcome();
 }

@@ -8,6 +8,7 @@
 #include "search/SearchOptions.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace zozevor {
@@ -46,10 +47,14 @@ struct WalkOutcome {
 // cut short, a listing with too many directories, a tree deeper than the bound.
 // startDirectory: the folder the connection was changed to, if any; it names the walk's start
 // when the server will not say where it is.
+// reconnect: when set, and the connection breaks after listings were asked for ahead of time,
+// it is asked once for a connection that does not ask ahead (in the start folder), and the
+// walk goes on there from the listing that failed; null: the connection is lost.
 WalkOutcome WalkStartDirectory(FtpConnection& connection, const std::string& serverText,
                                const std::string& pattern, const CancelToken& cancel,
                                WalkSink& sink, const WalkLimits& limits = {},
-                               const std::string& startDirectory = {});
+                               const std::string& startDirectory = {},
+                               const std::function<FtpConnection*()>& reconnect = {});
 
 // The location of a match: server text, the directory path and the name joined by "/".
 std::string BuildLocation(const std::string& serverText, const std::string& directoryPath,

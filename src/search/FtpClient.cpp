@@ -478,6 +478,8 @@ bool FtpClient::keepsMlsdFacts(const FtpStatListing::Opened& answer) const {
 // STATs asked ahead of time need a reply this server words in two ways at our choosing, to
 // mark where each answer ends: TYPE A and TYPE I, when their replies differ.
 void FtpClient::startPipeline() {
+    if (!m_listAhead)
+        return;
     const FtpCommand both[] = {{"TYPE", "A"}, {"TYPE", "I"}};
     if (!m_control.send(both))
         return;
@@ -488,6 +490,7 @@ void FtpClient::startPipeline() {
         return;
     m_pipeline = std::make_unique<FtpStatPipeline>(m_control, m_statHidesDotNames, ascii->text,
                                                    binary->text, idsNeeded());
+    m_listedAhead = true;
 }
 
 // A name made the STAT dialogue slip out of step: what was read of that answer is not

@@ -65,6 +65,9 @@ public:
                         const TransferProgress& progress) override;
     void close() override;
     std::string tlsProtocol() const override { return m_tlsProtocol; }
+    bool listedAhead() const override { return m_listedAhead; }
+    // Whether listings may be asked for ahead of time (the default).
+    void setListAhead(bool listAhead) { m_listAhead = listAhead; }
 
 private:
     enum class StatUse { Unknown, Trusted, Rejected };
@@ -104,6 +107,8 @@ private:
     std::string m_statCandidatePath;
     std::unique_ptr<FtpStatPipeline> m_pipeline;
     bool m_typeAscii = false; // a STAT sentinel left the data type at ASCII
+    bool m_listAhead = true;
+    bool m_listedAhead = false;
     bool m_closed = false;
 };
 

@@ -59,6 +59,7 @@ FtpClientConnector::connect(const ConnectParams& params, const CancelToken& canc
         }
         auto client = std::make_unique<FtpClient>(std::move(*socket), *peer, *local, params.passive,
                                                   m_timeouts, cancel, tls);
+        client->setListAhead(params.listAhead);
         if (Status loggedIn = client->logIn(params.user, params.password); !loggedIn)
             return loggedIn.error();
         return std::unique_ptr<FtpClientConnection>(std::move(client));

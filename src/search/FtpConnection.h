@@ -46,6 +46,9 @@ public:
     virtual void willList(const std::vector<std::string>& /*paths*/) {}
     // Says goodbye and releases the connection. Safe to call twice.
     virtual void close() = 0;
+    // Whether listings were asked for ahead of time on this connection: a server that broke
+    // it off may not bear that, and may be searched again without.
+    virtual bool listedAhead() const { return false; }
 };
 
 } // namespace zozevor

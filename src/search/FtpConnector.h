@@ -25,6 +25,7 @@ struct ConnectParams {
     // Certificates accepted although they do not verify, "sha256:" and 64 lowercase hex digits,
     // besides those of the user's trust file.
     std::vector<std::string> trustedFingerprints;
+    bool listAhead = true; // listings may be asked for ahead of time
 };
 
 // Progress of a download: bytes so far and the size when the server told it (else 0).

@@ -152,10 +152,25 @@ ServerOutcome ServerWorker::search() {
     if (m_keptListings != nullptr)
         recorder = m_keptListings->startRecording(m_entry, server);
     RunWalkSink walkSink(m_sink, m_place, server, recorder.get(), m_keptListings);
+    // A server that breaks off under listings asked ahead is searched on, one at a time.
+    std::unique_ptr<FtpClientConnection> again;
+    const auto reconnect = [&]() -> FtpConnection* {
+        connection.close();
+        ConnectParams oneAtATime = params;
+        oneAtATime.listAhead = false;
+        Result<std::unique_ptr<FtpClientConnection>> fresh =
+            m_connector.connect(oneAtATime, m_cancel);
+        if (!fresh || (!startDirectory.empty() && !(*fresh)->changeDirectory(startDirectory)))
+            return nullptr;
+        again = std::move(*fresh);
+        return again.get();
+    };
     const WalkOutcome walked = WalkStartDirectory(connection, server, m_pattern, m_cancel, walkSink,
-                                                  m_options.walk, startDirectory);
+                                                  m_options.walk, startDirectory, reconnect);
     connection.close();
     connected.value().reset();
+    if (again)
+        again->close();
 
     if (walked.end == WalkOutcome::End::Stopped || m_cancel.cancelled())
         return stopped();
