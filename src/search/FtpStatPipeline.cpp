@@ -4,6 +4,7 @@
 #include "search/FtpClient.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace zozevor {
 
@@ -16,6 +17,9 @@ constexpr int kSentinelCommands = 3;
 // Folders foreseen from answers read ahead and not yet asked for; the walk's own word goes on
 // beyond it.
 constexpr std::size_t kMaxForeseen = 100'000;
+// A server that takes longer than this to begin an answer while others wait behind it may be
+// choking on them: from then on one command at a time.
+constexpr std::chrono::milliseconds kSlowAnswer{2000};
 
 // The "unique" fact of one MLST line ("type=dir;unique=803g2; /pub"), or empty.
 std::string UniqueFact(std::string_view line) {
@@ -89,7 +93,7 @@ Status FtpStatPipeline::ask(const std::string& path) {
 }
 
 Status FtpStatPipeline::topUp() {
-    while (!m_draining && !m_expected.empty() && m_asked.size() < m_window &&
+    while (!m_draining && !m_oneAtATime && !m_expected.empty() && m_asked.size() < m_window &&
            m_heldBytes < kMaxHeldBytes) {
         const std::string& next = m_expected.front();
         const std::size_t bytes = (m_askIds ? 2 : 1) * (next.size() + 7) + kSentinelCommands * 8;
@@ -106,6 +110,15 @@ Result<bool> FtpStatPipeline::readOldest() {
     Asked asked = std::move(m_asked.front());
     m_asked.pop_front();
     m_bytesInFlight -= asked.bytes;
+    if (!m_oneAtATime && !m_asked.empty()) {
+        Result<bool> arriving = m_control.inputWaiting(DeadlineAfter(kSlowAnswer));
+        if (!arriving)
+            return arriving.error();
+        if (!*arriving) {
+            m_oneAtATime = true;
+            m_window = 1;
+        }
+    }
     std::string directoryId;
     if (asked.withId) {
         Result<FtpReply> mlst = m_control.readReply();
@@ -126,7 +139,8 @@ Result<bool> FtpStatPipeline::readOldest() {
     if (answer->listing)
         answer->listing->setDirectoryId(std::move(directoryId));
     // Answers came back in step: more may be in flight at once.
-    m_window = std::min(kMaxCommandsInFlight, m_window * 2);
+    if (!m_oneAtATime)
+        m_window = std::min(kMaxCommandsInFlight, m_window * 2);
     const std::size_t bytes = answer->listing ? answer->listing->heldBytes() : 0;
     // Beyond the bound an answer read ahead is let go; it is asked for again when wanted.
     if (m_heldBytes + bytes <= kMaxHeldBytes || m_read.empty()) {
@@ -196,6 +210,13 @@ Result<FtpStatListing::Opened> FtpStatPipeline::take(const std::string& path) {
         const bool owed = std::any_of(m_asked.begin(), m_asked.end(),
                                       [&](const Asked& asked) { return asked.path == path; });
         if (!owed) {
+            // One at a time: what is still on its way comes first.
+            if (m_oneAtATime) {
+                if (Status drained = readOwed(false); !drained)
+                    return drained.error();
+                if (m_outOfStep)
+                    return slipped;
+            }
             const auto waiting = std::find(m_expected.begin(), m_expected.end(), path);
             if (waiting != m_expected.end())
                 m_expected.erase(waiting);

@@ -7,7 +7,9 @@
 // this server words differently: a file name that forges the end of an answer cannot know
 // which replies must follow, so a slip is caught instead of being read as another directory.
 // Bounded: at most 64 commands and 4 KB of them in flight (servers have misread larger
-// batches), and 32 MB of answers read ahead. One thread at a time, like its connection.
+// batches), and 32 MB of answers read ahead. The window starts at 2 and doubles while answers
+// come back in step; a server slow to begin an answer with others behind it gets one command
+// at a time from then on. One thread at a time, like its connection.
 
 #include "search/FtpControlChannel.h"
 #include "search/FtpStatListing.h"
@@ -72,6 +74,7 @@ private:
     bool m_outOfStep = false;
     bool m_typeAscii = false;
     bool m_draining = false;
+    bool m_oneAtATime = false; // the server was slow to answer with others in flight
     std::minstd_rand m_random;
 };
 

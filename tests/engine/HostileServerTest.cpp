@@ -544,6 +544,23 @@ constexpr auto kChaosBound = 45s;
 const char* const kSanitizerMarks[] = {"AddressSanitizer", "LeakSanitizer", "ThreadSanitizer",
                                        "runtime error:", "==ABORTING"};
 
+// A server that chokes on listings asked ahead gets them one at a time once it was slow to
+// answer: one answer comes late, no other.
+TEST(FindOnHostileServer, AServerSlowUnderListingsAskedAheadGetsThemOneAtATime) {
+    auto server = testing::StartBadServer("slow-when-pipelined");
+    ASSERT_NE(server, nullptr);
+    const FindRun run = RunFind(
+        {"--pattern", "*.txt", "--port", std::to_string(server->port()), kHost}, {}, kWithin);
+    ASSERT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_THAT(run.rows(), UnorderedElementsAreArray({"127.0.0.1/pub/a.txt\t100 bytes\tdocument",
+                                                       "127.0.0.1/d1/f1.txt\t1 bytes\tdocument",
+                                                       "127.0.0.1/d2/f2.txt\t2 bytes\tdocument",
+                                                       "127.0.0.1/d3/f3.txt\t3 bytes\tdocument"}));
+    const std::vector<std::string> log = server->commandLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "PIPELINED"), 1) << run.err;
+}
+
 class FindUnderProtocolChaos : public ::testing::TestWithParam<int> {};
 
 TEST_P(FindUnderProtocolChaos, EndsInTimeWithASaneStatusAndNoSanitizerReport) {
