@@ -11,7 +11,6 @@ a listing that never ends.
 import argparse
 import hashlib
 import os
-import resource
 import shutil
 import signal
 import socket
@@ -19,6 +18,7 @@ import ssl
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -119,16 +119,28 @@ class Vsftpd:
 
 
 def timed(cmd, env=None):
-    """Wall time and the peak resident memory (KiB) of one command."""
-    before = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+    """Wall time and the peak resident memory (KiB) of one command, from its own accounting."""
     start = time.perf_counter()
-    proc = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+    proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
+    texts = {}
+
+    def drain(name, stream):
+        texts[name] = stream.read()
+
+    readers = [threading.Thread(target=drain, args=(name, stream))
+               for name, stream in (("out", proc.stdout), ("err", proc.stderr))]
+    for reader in readers:
+        reader.start()
+    # Reaped here rather than by Popen, so that its own resource usage can be read.
+    _, status, usage = os.wait4(proc.pid, 0)
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    for reader in readers:
+        reader.join()
     elapsed = time.perf_counter() - start
-    peak = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
     if proc.returncode != 0:
-        sys.stderr.write("command failed (%d): %s\n%s\n" % (proc.returncode, " ".join(cmd),
-                                                           proc.stderr.decode(errors="replace")[-2000:]))
-    return elapsed, peak if peak > before else None, proc.stdout
+        sys.stderr.write("command failed (%d): %s\n%s\n" % (
+            proc.returncode, " ".join(cmd), texts["err"].decode(errors="replace")[-2000:]))
+    return elapsed, usage.ru_maxrss, texts["out"]
 
 
 def rclone_remote(port):
@@ -184,7 +196,7 @@ def walk_all(find, servers, dirs, files, rtt_ms, label, rounds, slow_rounds):
                     print("  WARNING: %s on %s gave %d lines, expected %d" % (tool, name, lines,
                                                                               want))
                 times.setdefault((name, tool), []).append(t)
-                if tool == "zozevor-find" and peak:
+                if tool == "zozevor-find":
                     peaks[name] = max(peaks.get(name, 0), peak)
     for name, _ in servers:
         ours = median(times[(name, "zozevor-find")])
