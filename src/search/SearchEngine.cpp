@@ -1,7 +1,7 @@
 #include "search/SearchEngine.h"
 
 #include "search/ServerWorker.h"
-#include "serverlist/ServerEntry.h"
+#include "serverlist/ServerAddress.h"
 
 #include <algorithm>
 #include <system_error>
@@ -124,7 +124,8 @@ void SearchEngine::launchWorkers(Run& run) {
         try {
             run.workers.emplace_back([this, &run, i] { runWorker(run, i); });
         } catch (const std::system_error& error) {
-            const std::string serverText = SplitServerEntry(run.entries[i]).serverText;
+            // Named as its worker would have named it: never with the password.
+            const std::string serverText = EntryServerText(run.entries[i]);
             m_sink.appendMessage(
                 run.id, SearchMessage{i, serverText, threadStartFailure(serverText, error)});
             run.outcomes[i] = ServerOutcome::CouldNotConnect;

@@ -454,7 +454,8 @@ void RunWithThreadsToSpare(int spare) {
     bool ok = false;
     {
         SearchEngine engine(connector, sink, QuickOptions());
-        const Result<RunId> started = engine.startRun("*", {"unknown1", "unknown2"});
+        const Result<RunId> started =
+            engine.startRun("*", {"u:secret@unknown1", "u:secret@unknown2"});
         if (!started) {
             // Not even the run's thread: said to the caller, and nothing reaches the sink.
             std::_Exit(started.error().text().rfind("Can't start the search: ", 0) == 0 &&
@@ -471,13 +472,16 @@ void RunWithThreadsToSpare(int spare) {
                                [&](const std::string& line) { return line.rfind(prefix, 0) == 0; });
         };
         bool somethingFailed = false;
-        for (const char* server : {"unknown1", "unknown2"}) {
+        for (const char* server : {"u@unknown1", "u@unknown2"}) {
             const bool workerFailed =
                 has("Can't start the search on server " + std::string(server) + ": ");
             somethingFailed = somethingFailed || workerFailed;
             ok = ok && (workerFailed || has("Connecting to the " + std::string(server) + "..."));
         }
-        ok = ok && somethingFailed;
+        ok = ok && somethingFailed &&
+             std::none_of(lines.begin(), lines.end(), [](const std::string& line) {
+                 return line.find("secret") != std::string::npos;
+             });
     }
     std::_Exit(ok ? 0 : 1);
 }
