@@ -2,6 +2,7 @@
 // our misbehaving server: what listings deliver, what a failed log-in says, and that every fault
 // ends in an error instead of a hang, a wrong result or a dead process.
 
+#include "SeenListing.h"
 #include "fixtures/FtpServers.h"
 #include "search/FtpClientConnector.h"
 #include "search/FtpControlChannel.h"
@@ -34,64 +35,7 @@ using ::testing::StartsWith;
 using ::testing::UnorderedElementsAre;
 using ::testing::UnorderedElementsAreArray;
 using namespace std::chrono_literals;
-
-// An entry as the tests compare it. Directory sizes differ from server to server: not compared.
-struct Seen {
-    std::string name;
-    bool directory = false;
-    std::uint64_t size = 0;
-    bool operator==(const Seen&) const = default;
-};
-
-void PrintTo(const Seen& seen, std::ostream* os) {
-    *os << (seen.directory ? "dir \"" : "file \"") << seen.name << "\" " << seen.size;
-}
-
-Seen File(std::string name, std::uint64_t size) {
-    return Seen{std::move(name), false, size};
-}
-
-Seen Dir(std::string name) {
-    return Seen{std::move(name), true, 0};
-}
-
-std::vector<Seen> ReadAll(FtpListing& listing) {
-    std::vector<Seen> seen;
-    for (ListingEntry entry; listing.next(entry);)
-        seen.push_back(Seen{entry.name, entry.isDirectory, entry.isDirectory ? 0 : entry.size});
-    return seen;
-}
-
-Result<std::vector<Seen>> List(FtpConnection& connection, const std::string& path) {
-    Result<std::unique_ptr<FtpListing>> listing = connection.openListing(path);
-    if (!listing)
-        return listing.error();
-    std::vector<Seen> seen = ReadAll(**listing);
-    (*listing)->close();
-    return seen;
-}
-
-// What a server lists for folder ("" for the root, "docs/a b") of tree.
-std::vector<Seen> Expected(const std::vector<testing::TreeFile>& tree, const std::string& folder,
-                           bool dotFiles) {
-    std::vector<Seen> entries;
-    std::set<std::string> folders;
-    const std::string prefix = folder.empty() ? std::string() : folder + "/";
-    for (const testing::TreeFile& file : tree) {
-        if (file.path.rfind(prefix, 0) != 0 || file.path.size() == prefix.size())
-            continue;
-        const std::string rest = file.path.substr(prefix.size());
-        const std::size_t slash = rest.find('/');
-        const std::string name = rest.substr(0, slash);
-        if (!dotFiles && name.front() == '.')
-            continue;
-        if (slash == std::string::npos)
-            entries.push_back(File(name, file.size));
-        else if (folders.insert(name).second)
-            entries.push_back(Dir(name));
-    }
-    return entries;
-}
+using namespace testing::seen;
 
 FtpTimeouts Timeouts(std::chrono::milliseconds each) {
     return FtpTimeouts{each, each, each};
@@ -125,11 +69,6 @@ private:
 std::size_t CountStartingWith(const std::vector<std::string>& log, const std::string& prefix) {
     return static_cast<std::size_t>(std::count_if(
         log.begin(), log.end(), [&](const auto& line) { return line.rfind(prefix, 0) == 0; }));
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 // --- real servers serving the standard tree -------------------------------------------------
@@ -233,7 +172,7 @@ TEST_P(ClientOnRealServer, DownloadsTheServersBytes) {
                                                 progress.emplace_back(done, total);
                                             });
     ASSERT_TRUE(got.ok()) << got.error().text();
-    EXPECT_EQ(ReadFile(target), testing::FileContent(1048576));
+    EXPECT_EQ(testing::ReadFile(target), testing::FileContent(1048576));
     ASSERT_GE(progress.size(), 2u);
     EXPECT_EQ(progress.back(), std::make_pair(std::uint64_t{1048576}, std::uint64_t{1048576}));
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
@@ -776,7 +715,7 @@ TEST_F(ClientFaults, DownloadsFromADeviantServer) {
         client.retrieveFile("/pub/sub/b.zip", target.string(),
                             [&reported](std::uint64_t done, std::uint64_t) { reported = done; });
     ASSERT_TRUE(got.ok()) << got.error().text();
-    EXPECT_EQ(ReadFile(target), testing::FileContent(2048));
+    EXPECT_EQ(testing::ReadFile(target), testing::FileContent(2048));
     EXPECT_EQ(reported, 2048u);
 
     Status missing = client.retrieveFile("/pub/none.zip", target.string(), {});

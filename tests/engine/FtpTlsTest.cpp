@@ -4,6 +4,7 @@
 // to trust given by fingerprint, trust file or front end, to a server without TLS, to one that
 // breaks the handshake after AUTH TLS, and to data connections that cannot resume the session.
 
+#include "SeenListing.h"
 #include "fixtures/FtpServers.h"
 #include "search/FtpClientConnector.h"
 #include "search/TrustFile.h"
@@ -23,57 +24,10 @@ namespace zozevor {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace testing::seen;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::UnorderedElementsAreArray;
-
-struct Seen {
-    std::string name;
-    bool directory = false;
-    std::uint64_t size = 0;
-    bool operator==(const Seen&) const = default;
-};
-
-void PrintTo(const Seen& seen, std::ostream* os) {
-    *os << (seen.directory ? "dir \"" : "file \"") << seen.name << "\" " << seen.size;
-}
-
-Result<std::vector<Seen>> List(FtpConnection& connection, const std::string& path) {
-    Result<std::unique_ptr<FtpListing>> listing = connection.openListing(path);
-    if (!listing)
-        return listing.error();
-    std::vector<Seen> seen;
-    for (ListingEntry entry; (*listing)->next(entry);)
-        seen.push_back(Seen{entry.name, entry.isDirectory, entry.isDirectory ? 0 : entry.size});
-    (*listing)->close();
-    return seen;
-}
-
-// What a server lists for folder ("" for the root) of the standard tree.
-std::vector<Seen> Expected(const std::string& folder, bool dotFiles) {
-    std::vector<Seen> entries;
-    std::set<std::string> folders;
-    const std::string prefix = folder.empty() ? std::string() : folder + "/";
-    for (const testing::TreeFile& file : testing::StandardTree()) {
-        if (!file.path.starts_with(prefix) || file.path.size() == prefix.size())
-            continue;
-        const std::string rest = file.path.substr(prefix.size());
-        const std::size_t slash = rest.find('/');
-        const std::string name = rest.substr(0, slash);
-        if (!dotFiles && name.front() == '.')
-            continue;
-        if (slash == std::string::npos)
-            entries.push_back(Seen{name, false, file.size});
-        else if (folders.insert(name).second)
-            entries.push_back(Seen{name, true, 0});
-    }
-    return entries;
-}
-
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 FtpTimeouts Timeouts() {
     const std::chrono::milliseconds each{10000};
@@ -153,13 +107,17 @@ TEST_P(TlsOnRealServers, ListAndDownloadExactlyAsOverPlainFtp) {
     for (const std::string folder : {"", "pub", "pub/src", "docs/a b", "empty"}) {
         Result<std::vector<Seen>> listed = List(**connection, folder.empty() ? "/" : "/" + folder);
         ASSERT_TRUE(listed.ok()) << folder << ": " << listed.error().text();
-        EXPECT_THAT(*listed, UnorderedElementsAreArray(Expected(folder, !vsftpd))) << folder;
+        EXPECT_THAT(*listed,
+                    UnorderedElementsAreArray(Expected(testing::StandardTree(), folder, !vsftpd)))
+            << folder;
     }
     testing::TempDir local;
     for (const std::string file : {"pub/src/main.c", "more/a.tar.gz", "bin/run.sh"}) {
         const fs::path target = local.path() / "download";
         ASSERT_TRUE((*connection)->retrieveFile("/" + file, target, {}).ok()) << file;
-        EXPECT_EQ(ReadFile(target), ReadFile(testing::SharedStandardTree() / file)) << file;
+        EXPECT_EQ(testing::ReadFile(target),
+                  testing::ReadFile(testing::SharedStandardTree() / file))
+            << file;
     }
     (*connection)->close();
 }

@@ -21,11 +21,6 @@ namespace fs = std::filesystem;
 
 constexpr std::uint64_t kFiveGiB = 5ull << 30;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class ExportWindow : public ::testing::Test {
 protected:
     // Rows as a search adds them: each new one on top.
@@ -53,10 +48,11 @@ TEST_F(ExportWindow, CsvHoldsTheRowsInTheOrderShown) {
     exportTo(file);
     EXPECT_TRUE(m_harness.prompts.messages.empty())
         << m_harness.prompts.messageTexts().join(u'|').toStdString();
-    EXPECT_EQ(ReadFile(file), "Location,Size in bytes,Size text,Type\r\n"
-                              "\"h/pub/caf\xE9\nnew line.mp3\",3,3 bytes,media\r\n"
-                              "\"h/docs/say \"\"hi\"\", then go.txt\",1535,1 Kbytes,document\r\n"
-                              "u:secret@h/pub/big.iso,5368709120,5120 Mbytes,other\r\n");
+    EXPECT_EQ(testing::ReadFile(file),
+              "Location,Size in bytes,Size text,Type\r\n"
+              "\"h/pub/caf\xE9\nnew line.mp3\",3,3 bytes,media\r\n"
+              "\"h/docs/say \"\"hi\"\", then go.txt\",1535,1 Kbytes,document\r\n"
+              "u:secret@h/pub/big.iso,5368709120,5120 Mbytes,other\r\n");
     EXPECT_EQ(m_harness.messageLines().last(),
               QStringLiteral("Exported 3 results to ") + QString::fromStdString(file.string()));
 }
@@ -65,9 +61,9 @@ TEST_F(ExportWindow, AnyOtherNameGetsOneAddressALineWithoutPasswords) {
     addRows();
     const fs::path file = m_folder.path() / "found.txt";
     exportTo(file);
-    EXPECT_EQ(ReadFile(file), "ftp://h/pub/caf%E9%0Anew%20line.mp3\n"
-                              "ftp://h/docs/say%20%22hi%22,%20then%20go.txt\n"
-                              "ftp://u@h/pub/big.iso\n");
+    EXPECT_EQ(testing::ReadFile(file), "ftp://h/pub/caf%E9%0Anew%20line.mp3\n"
+                                       "ftp://h/docs/say%20%22hi%22,%20then%20go.txt\n"
+                                       "ftp://u@h/pub/big.iso\n");
 }
 
 TEST_F(ExportWindow, AsksForTheFileWithBothFormats) {
@@ -115,10 +111,10 @@ TEST_F(ExportWindow, AFailedWriteKeepsTheOldFileAndSaysWhy) {
     EXPECT_TRUE(
         m_harness.prompts.messages[0].text.startsWith(QStringLiteral("Can't export the results: ")))
         << m_harness.prompts.messages[0].text.toStdString();
-    EXPECT_EQ(ReadFile(file), "old");
+    EXPECT_EQ(testing::ReadFile(file), "old");
 
     exportTo(file);
-    EXPECT_EQ(ReadFile(file).substr(0, 9), "Location,");
+    EXPECT_EQ(testing::ReadFile(file).substr(0, 9), "Location,");
     EXPECT_EQ(std::distance(fs::directory_iterator(m_folder.path()), fs::directory_iterator()), 1)
         << "no temporary file is left";
 }

@@ -47,11 +47,6 @@ public:
     }
 };
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::vector<std::string> FolderNames(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
@@ -558,7 +553,7 @@ TEST_P(SavedFileTest, HoldsTheServersBytesAndIsReportedWithoutPassword) {
 
     ASSERT_EQ(prompts.saveRequests.size(), 1u);
     EXPECT_EQ(prompts.saveRequests[0].suggestedName, QString::fromStdString(name));
-    EXPECT_EQ(ReadFile(target), ReadFile(m_served.path() / c.path));
+    EXPECT_EQ(testing::ReadFile(target), testing::ReadFile(m_served.path() / c.path));
     EXPECT_EQ(FolderNames(m_local.path()), std::vector<std::string>{name});
     const QString shownUser = c.credentials[0] ? QStringLiteral("alice@") : QString();
     EXPECT_EQ(fixture->messages,
@@ -610,7 +605,8 @@ TEST_P(HostileNameTest, IsSavedInTheChosenFolderOnly) {
     EXPECT_EQ(prompts.saveRequests[0].suggestedName, c.suggested);
     EXPECT_EQ(FolderNames(chosen), std::vector<std::string>{c.suggested.toStdString()});
     EXPECT_EQ(FolderNames(m_local.path()), std::vector<std::string>{"chosen"});
-    EXPECT_EQ(ReadFile(chosen / c.suggested.toStdString()), ReadFile(m_served.path() / c.served));
+    EXPECT_EQ(testing::ReadFile(chosen / c.suggested.toStdString()),
+              testing::ReadFile(m_served.path() / c.served));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -632,7 +628,7 @@ TEST_F(DownloadTest, FailureKeepsTheExistingFileAndTellsWhy) {
 
     fixture->addAndSelect("127.0.0.1/pub/no-such-file.txt");
     EXPECT_FALSE(saveAndWait(*fixture, prompts, target));
-    EXPECT_EQ(ReadFile(target), "mine");
+    EXPECT_EQ(testing::ReadFile(target), "mine");
     EXPECT_EQ(FolderNames(m_local.path()), std::vector<std::string>{"keep.txt"});
     ASSERT_EQ(fixture->messages.size(), 1);
     EXPECT_TRUE(fixture->messages[0].startsWith(
@@ -650,7 +646,7 @@ TEST_F(DownloadTest, FailureKeepsTheExistingFileAndTellsWhy) {
     fixture->list->results().addResultRow("127.0.0.1/readme.txt", 1023);
     fixture->list->selectRow(0);
     EXPECT_TRUE(saveAndWait(*fixture, prompts, target));
-    EXPECT_EQ(ReadFile(target), ReadFile(m_served.path() / "readme.txt"));
+    EXPECT_EQ(testing::ReadFile(target), testing::ReadFile(m_served.path() / "readme.txt"));
     EXPECT_EQ(FolderNames(m_local.path()), std::vector<std::string>{"keep.txt"});
 }
 
@@ -739,7 +735,7 @@ TEST_P(DownloadReachTest, UsesTheEntrysPortAndEncryption) {
     fixture.actions->saveSelectedResult();
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, kWaitMs));
     EXPECT_TRUE(ended[0][0].toBool()) << fixture.messages.join(u'\n').toStdString();
-    EXPECT_EQ(ReadFile(target), ReadFile(served.path() / "docs/a b/e  f.sh"));
+    EXPECT_EQ(testing::ReadFile(target), testing::ReadFile(served.path() / "docs/a b/e  f.sh"));
     ASSERT_EQ(fixture.messages.size(), 1);
     EXPECT_FALSE(fixture.messages[0].contains(QStringLiteral("s3cret")));
     EXPECT_TRUE(fixture.messages[0].startsWith(QStringLiteral("Saved ftp://alice@127.0.0.1:")))

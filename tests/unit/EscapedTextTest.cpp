@@ -4,6 +4,8 @@
 
 #include "common/EscapedText.h"
 
+#include "Utf8Bytes.h"
+
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -88,24 +90,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<EscapeRow>& info) { return info.param.name; });
 
 // The documented scheme read back: \\ \t \n \r \xHH \uHHHH \UHHHHHHHH.
-void AppendUtf8(std::string& bytes, std::uint32_t c) {
-    if (c < 0x80) {
-        bytes += static_cast<char>(c);
-    } else if (c < 0x800) {
-        bytes += static_cast<char>(0xC0 | (c >> 6));
-        bytes += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        bytes += static_cast<char>(0xE0 | (c >> 12));
-        bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        bytes += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        bytes += static_cast<char>(0xF0 | (c >> 18));
-        bytes += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        bytes += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 std::optional<std::uint32_t> ReadHex(const std::string& text, std::size_t at, std::size_t digits) {
     if (text.size() - at < digits)
         return std::nullopt;
@@ -165,7 +149,7 @@ std::optional<std::string> Unescape(const std::string& text) {
         if (kind == 'x')
             bytes += static_cast<char>(*value);
         else
-            AppendUtf8(bytes, *value);
+            testing::AppendUtf8(bytes, *value);
         at += digits;
     }
     return bytes;

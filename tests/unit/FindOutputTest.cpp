@@ -1,6 +1,7 @@
 // zozevor-find's rows and progress lines from hostile server bytes, in every format and with
 // every output option; and the rows kept for --sort, with their bound.
 
+#include "Utf8Bytes.h"
 #include "cli/FindSink.h"
 #include "cli/RowFormat.h"
 
@@ -185,23 +186,7 @@ std::optional<std::string> ReadJsonString(const std::string& json) {
     if (json.size() < 2 || json.front() != '"' || json.back() != '"')
         return std::nullopt;
     std::string bytes;
-    const auto appendUtf8 = [&bytes](std::uint32_t c) {
-        if (c < 0x80) {
-            bytes += static_cast<char>(c);
-        } else if (c < 0x800) {
-            bytes += static_cast<char>(0xC0 | (c >> 6));
-            bytes += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            bytes += static_cast<char>(0xE0 | (c >> 12));
-            bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            bytes += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            bytes += static_cast<char>(0xF0 | (c >> 18));
-            bytes += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            bytes += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    };
+    const auto appendUtf8 = [&bytes](std::uint32_t c) { testing::AppendUtf8(bytes, c); };
     const auto hex4 = [&json](std::size_t at) -> std::optional<std::uint32_t> {
         if (at + 4 > json.size() - 1)
             return std::nullopt;
