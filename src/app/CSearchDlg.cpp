@@ -431,15 +431,11 @@ void CSearchDlg::showProgress(bool runEnded) {
         return;
     const QString line = DecodeServerText(runEnded ? RunOutcomeLine(progress)
                                                    : RunProgressLine(m_runServerNames, progress));
-    QStringList servers;
-    for (std::size_t i = 0; i < progress.size() && i < m_runServerNames.size(); ++i)
-        servers.push_back(
-            DecodeServerText(m_runServerNames[i] + ": " + ServerProgressText(progress[i])));
     // Ten servers do not fit in one line: the tip and the accessible description hold it all.
     m_progressLine->setText(
         m_progressLine->fontMetrics().elidedText(line, Qt::ElideRight, m_progressLine->width()));
     m_progressLine->setAccessibleDescription(line);
-    m_progressLine->setToolTip(servers.join(QLatin1Char('\n')));
+    m_progressLine->setToolTip(DecodeServerText(RunProgressLine(m_runServerNames, progress, "\n")));
 }
 
 void CSearchDlg::clearProgress() {

@@ -63,11 +63,12 @@ std::string ServerProgressText(const ServerProgress& progress) {
 }
 
 std::string RunProgressLine(const std::vector<std::string>& names,
-                            const std::vector<ServerProgress>& progress) {
+                            const std::vector<ServerProgress>& progress,
+                            std::string_view separator) {
     std::string line;
     for (std::size_t i = 0; i < progress.size() && i < names.size(); ++i) {
         if (!line.empty())
-            line += "; ";
+            line += separator;
         line += names[i] + ": " + ServerProgressText(progress[i]);
     }
     return line;

@@ -19,10 +19,11 @@ std::string ProgressServerName(std::string_view entry);
 // "searched, 12 folders, 3 matches", "could not connect".
 std::string ServerProgressText(const ServerProgress& progress);
 
-// The run while it goes on: every server's name and state, "; " between them, in the entries'
-// order. names and progress have one element per entry.
+// The run while it goes on: every server's name and state, separator between them, in the
+// entries' order. names and progress have one element per entry.
 std::string RunProgressLine(const std::vector<std::string>& names,
-                            const std::vector<ServerProgress>& progress);
+                            const std::vector<ServerProgress>& progress,
+                            std::string_view separator = "; ");
 
 // The run once it ended, counted by outcome in a fixed order: "3 servers: 2 searched, 1 could
 // not connect". Servers not finished (a run that ended by shutdown) count as stopped.
