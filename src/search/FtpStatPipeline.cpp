@@ -1,7 +1,7 @@
 #include "search/FtpStatPipeline.h"
 
-#include "common/AsciiText.h"
 #include "search/FtpClient.h"
+#include "search/ListingParser.h"
 
 #include <algorithm>
 #include <chrono>
@@ -21,22 +21,6 @@ constexpr std::size_t kMaxForeseen = 100'000;
 // choking on them: from then on one command at a time.
 constexpr std::chrono::milliseconds kSlowAnswer{2000};
 
-// The "unique" fact of one MLST line ("type=dir;unique=803g2; /pub"), or empty.
-std::string UniqueFact(std::string_view line) {
-    const std::size_t end = line.find("; ");
-    std::string_view facts = line.substr(0, end == std::string_view::npos ? 0 : end + 1);
-    while (!facts.empty()) {
-        const std::size_t semicolon = facts.find(';');
-        const std::string_view fact = facts.substr(0, semicolon);
-        facts.remove_prefix(semicolon == std::string_view::npos ? facts.size() : semicolon + 1);
-        const std::size_t equals = fact.find('=');
-        if (equals != std::string_view::npos &&
-            EqualsIgnoringCase(fact.substr(0, equals), "unique"))
-            return std::string(fact.substr(equals + 1));
-    }
-    return {};
-}
-
 // The directory's id from MLST's reply: "250-..." then one line of facts, indented by a space.
 std::string DirectoryId(const FtpReply& reply) {
     if (!reply.completion())
@@ -48,7 +32,7 @@ std::string DirectoryId(const FtpReply& reply) {
             end = text.size();
         const std::string_view line = text.substr(start, end - start);
         if (line.starts_with(' '))
-            return UniqueFact(line.substr(1));
+            return MlstUniqueId(line.substr(1));
         start = end + 2;
     }
     return {};
@@ -114,10 +98,8 @@ Result<bool> FtpStatPipeline::readOldest() {
         Result<bool> arriving = m_control.inputWaiting(DeadlineAfter(kSlowAnswer));
         if (!arriving)
             return arriving.error();
-        if (!*arriving) {
-            m_oneAtATime = true;
-            m_window = 1;
-        }
+        if (!*arriving)
+            m_oneAtATime = true; // topUp() asks no more ahead
     }
     std::string directoryId;
     if (asked.withId) {
@@ -139,8 +121,7 @@ Result<bool> FtpStatPipeline::readOldest() {
     if (answer->listing)
         answer->listing->setDirectoryId(std::move(directoryId));
     // Answers came back in step: more may be in flight at once.
-    if (!m_oneAtATime)
-        m_window = std::min(kMaxCommandsInFlight, m_window * 2);
+    m_window = std::min(kMaxCommandsInFlight, m_window * 2);
     const std::size_t bytes = answer->listing ? answer->listing->heldBytes() : 0;
     // Beyond the bound an answer read ahead is let go; it is asked for again when wanted.
     if (m_heldBytes + bytes <= kMaxHeldBytes || m_read.empty()) {

@@ -297,9 +297,19 @@ ListingLine ParseEplfLine(std::string_view line) {
     return MakeEntry(line.substr(tab + 1), size, isDirectory, false, uniqueId);
 }
 
-} // namespace
+struct MlsdFacts {
+    bool valid = false; // the line has facts and a name after them
+    bool isDirectory = false;
+    bool isLink = false;
+    bool isSelfOrParent = false;
+    std::optional<std::uint64_t> size;
+    std::optional<std::uint64_t> directorySize;
+    std::string_view uniqueId;
+    std::string_view name;
+};
 
-ListingLine ParseMlsdLine(std::string_view line) {
+MlsdFacts ReadMlsdFacts(std::string_view line) {
+    MlsdFacts read;
     line = DropCarriageReturn(line);
     // Every fact ends in ";" and one space follows the last: the first "; " ends the facts
     // even when the name holds spaces, ";" or "=", and even when a fact's value holds a space
@@ -308,45 +318,52 @@ ListingLine ParseMlsdLine(std::string_view line) {
     const std::size_t afterFacts = line.find("; ");
     const std::size_t space = afterFacts != npos ? afterFacts + 1 : line.find(' ');
     if (space == npos)
-        return {};
+        return read;
     std::string_view facts = line.substr(0, space);
-    const std::string_view name = line.substr(space + 1);
+    read.name = line.substr(space + 1);
     // Words without a single fact are no facts: such a line is no MLSD line, and its words
     // are not a file's name. (No facts at all, " name", is allowed.)
-    if (!facts.empty() && facts.find('=') == npos)
-        return {};
-
-    bool isDirectory = false;
-    bool isLink = false;
-    bool isSelfOrParent = false;
-    std::optional<std::uint64_t> size;
-    std::optional<std::uint64_t> directorySize;
-    std::string_view uniqueId;
+    if (read.name.empty() || (!facts.empty() && facts.find('=') == npos))
+        return read;
+    read.valid = true;
     while (!facts.empty()) {
         std::string_view value = TakeUntil(facts, ';');
         const std::string_view fact = TakeUntil(value, '=');
         if (EqualsIgnoringCase(fact, "type")) {
             if (EqualsIgnoringCase(value, "dir")) {
-                isDirectory = true;
+                read.isDirectory = true;
             } else if (EqualsIgnoringCase(value, "cdir") || EqualsIgnoringCase(value, "pdir")) {
-                isSelfOrParent = true;
+                read.isSelfOrParent = true;
             } else if (StartsWithIgnoringCase(value, "os.unix=slink") ||
                        StartsWithIgnoringCase(value, "os.unix=symlink")) {
-                isLink = true;
+                read.isLink = true;
             }
         } else if (EqualsIgnoringCase(fact, "size")) {
-            size = ParseSize(value);
+            read.size = ParseSize(value);
         } else if (EqualsIgnoringCase(fact, "sizd")) {
-            directorySize = ParseSize(value);
+            read.directorySize = ParseSize(value);
         } else if (EqualsIgnoringCase(fact, "unique")) {
-            uniqueId = value;
+            read.uniqueId = value;
         }
     }
-    if (name.empty())
+    return read;
+}
+
+} // namespace
+
+ListingLine ParseMlsdLine(std::string_view line) {
+    const MlsdFacts read = ReadMlsdFacts(line);
+    if (!read.valid)
         return {};
-    if (isSelfOrParent)
+    if (read.isSelfOrParent)
         return {Kind::SelfOrParent, {}};
-    return MakeEntry(name, size ? *size : directorySize.value_or(0), isDirectory, isLink, uniqueId);
+    return MakeEntry(read.name, read.size ? *read.size : read.directorySize.value_or(0),
+                     read.isDirectory, read.isLink, read.uniqueId);
+}
+
+std::string MlstUniqueId(std::string_view line) {
+    const MlsdFacts read = ReadMlsdFacts(line);
+    return read.valid ? std::string(read.uniqueId) : std::string();
 }
 
 ListingLine ParseListLine(std::string_view line) {

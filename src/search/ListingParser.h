@@ -3,6 +3,7 @@
 
 #include "search/ListingEntry.h"
 
+#include <string>
 #include <string_view>
 
 namespace zozevor {
@@ -21,6 +22,9 @@ struct ListingLine {
 // already removed. Facts are case-insensitive; the name is everything after the first space
 // that follows the facts, kept byte for byte.
 ListingLine ParseMlsdLine(std::string_view line);
+// The "unique" fact of such a line, as MLST gives one for the path it was asked about (the
+// line's leading space removed); empty when there is none.
+std::string MlstUniqueId(std::string_view line);
 
 // One line of a LIST listing in any of the formats servers use: Unix "ls -l" and its variants
 // (with or without group, numeric owners, device files, "name -> target" links, year or time),
