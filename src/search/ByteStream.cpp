@@ -3,13 +3,13 @@
 namespace zozevor {
 
 Result<TlsPeer> ByteStream::startTls(std::shared_ptr<const TlsContext> context,
-                                     std::string_view hostName, TlsSession session,
+                                     std::string_view hostName, TlsSession session, int keyGroup,
                                      Deadline deadline, const CancelToken& cancel) {
     if (m_tls || !m_socket.valid())
         return Error::failed("TLS: the connection is not open");
     m_tls = std::make_unique<TlsStream>(std::move(context), std::move(m_socket));
-    if (session)
-        m_tls->resumeFrom(std::move(session));
+    if (session || keyGroup != 0)
+        m_tls->resumeFrom(std::move(session), keyGroup);
     return m_tls->handshake(hostName, deadline, cancel);
 }
 

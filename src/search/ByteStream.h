@@ -19,16 +19,19 @@ public:
     ByteStream() = default;
     explicit ByteStream(SocketFd socket) : m_socket(std::move(socket)) {}
 
-    // The TLS handshake on this connection, resuming session when it is set. The peer is only
-    // described: whether its certificate is acceptable is the caller's decision.
+    // The TLS handshake on this connection, resuming session when it is set, with keyGroup's
+    // key share first (see TlsStream::resumeFrom). The peer is only described: whether its
+    // certificate is acceptable is the caller's decision.
     Result<TlsPeer> startTls(std::shared_ptr<const TlsContext> context, std::string_view hostName,
-                             TlsSession session, Deadline deadline, const CancelToken& cancel);
+                             TlsSession session, int keyGroup, Deadline deadline,
+                             const CancelToken& cancel);
 
     bool isTls() const { return m_tls != nullptr; }
     bool valid() const { return fd() >= 0; }
     int fd() const { return m_tls ? m_tls->fd() : m_socket.get(); }
     // The newest session the server handed out on this connection (TLS only).
     TlsSession session() const { return m_tls ? m_tls->session() : TlsSession(); }
+    int keyGroup() const { return m_tls ? m_tls->keyGroup() : 0; }
 
     Result<std::size_t> receiveSome(char* buffer, std::size_t size, Deadline deadline,
                                     const CancelToken& cancel);

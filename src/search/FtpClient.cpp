@@ -157,14 +157,14 @@ Status FtpClient::logInAfterGreeting(const std::string& user, const std::string&
         return Error::protocol(reply->text);
     if (m_control.isTls()) {
         // Listings and downloads travel protected too; a server that will not is not used.
-        for (const auto& [verb, argument] : {std::pair{"PBSZ", "0"}, std::pair{"PROT", "P"}}) {
-            Result<FtpReply> protect = m_control.command(verb, argument);
-            if (!protect)
-                return protect.error();
-            if (!protect->completion())
-                return Error::refused(protect->text)
+        const FtpCommand protect[] = {{"PBSZ", "0"}, {"PROT", "P"}};
+        Result<std::vector<FtpReply>> replies = m_control.commands(protect);
+        if (!replies)
+            return replies.error();
+        for (const FtpReply& reply : *replies)
+            if (!reply.completion())
+                return Error::refused(reply.text)
                     .describedAs("TLS: the server will not protect data connections");
-        }
         m_control.protectData(m_fingerprint);
     }
     return setUp();
@@ -214,19 +214,18 @@ Status FtpClient::setUp() {
     if (!feat)
         return feat.error();
     m_features = ParseFeatures(*feat);
+    // Their replies change nothing we do, so they go out together.
+    std::vector<FtpCommand> settings;
     // Names stay the server's bytes either way; UTF8 only stops servers from re-encoding them.
-    if (m_features.utf8) {
-        if (Result<FtpReply> utf8 = m_control.command("OPTS", "UTF8 ON"); !utf8)
-            return utf8.error();
-    }
-    if (!m_features.mlstFactsToEnable.empty()) {
-        Result<FtpReply> facts = m_control.command("OPTS", "MLST " + m_features.mlstFactsToEnable);
-        if (!facts)
-            return facts.error();
-    }
+    if (m_features.utf8)
+        settings.push_back({"OPTS", "UTF8 ON"});
+    const std::string facts = "MLST " + m_features.mlstFactsToEnable;
+    if (!m_features.mlstFactsToEnable.empty())
+        settings.push_back({"OPTS", facts});
     // Once per connection: sizes and downloads are then in bytes, listings too.
-    if (Result<FtpReply> type = m_control.command("TYPE", "I"); !type)
-        return type.error();
+    settings.push_back({"TYPE", "I"});
+    if (Result<std::vector<FtpReply>> replies = m_control.commands(settings); !replies)
+        return replies.error();
     return Status::success();
 }
 

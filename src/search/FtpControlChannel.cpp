@@ -138,6 +138,21 @@ Result<FtpReply> FtpControlChannel::command(std::string_view verb, std::string_v
     return readReply();
 }
 
+Result<std::vector<FtpReply>> FtpControlChannel::commands(std::span<const FtpCommand> commands) {
+    if (Status settled = settle(); !settled)
+        return settled.error();
+    if (Status sent = send(commands); !sent)
+        return sent.error();
+    std::vector<FtpReply> replies;
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        Result<FtpReply> reply = readReply();
+        if (!reply)
+            return reply.error();
+        replies.push_back(std::move(*reply));
+    }
+    return replies;
+}
+
 Status FtpControlChannel::settle() {
     if (m_pendingTransferEnds == 0 && m_pendingReplyCode == 0)
         return Status::success();
@@ -195,7 +210,7 @@ Result<TlsPeer> FtpControlChannel::startTls(std::shared_ptr<const TlsContext> co
             "TLS: the server sent more than its answer before the handshake"));
     m_tlsContext = context;
     m_tlsHost = hostName;
-    Result<TlsPeer> peer = m_stream.startTls(std::move(context), hostName, {},
+    Result<TlsPeer> peer = m_stream.startTls(std::move(context), hostName, {}, 0,
                                              DeadlineAfter(m_timeouts.reply), m_cancel);
     if (!peer)
         return fail(peer.error());
@@ -205,8 +220,8 @@ Result<TlsPeer> FtpControlChannel::startTls(std::shared_ptr<const TlsContext> co
 Status FtpControlChannel::secureData(ByteStream& data, Deadline deadline) {
     TlsSession session = m_dataSession ? std::move(m_dataSession) : m_stream.session();
     m_dataSession.reset();
-    Result<TlsPeer> peer =
-        data.startTls(m_tlsContext, m_tlsHost, std::move(session), deadline, m_cancel);
+    Result<TlsPeer> peer = data.startTls(m_tlsContext, m_tlsHost, std::move(session),
+                                         m_stream.keyGroup(), deadline, m_cancel);
     if (!peer)
         return peer.error();
     // Whoever answers on the data port must be the server we judged on the control connection.

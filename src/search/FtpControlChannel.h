@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zozevor {
 
@@ -43,6 +44,9 @@ public:
     Result<FtpReply> readReply(Deadline deadline);
     // send() and readReply().
     Result<FtpReply> command(std::string_view verb, std::string_view argument = {});
+    // Commands whose replies decide nothing about the next one go out in one write, which
+    // saves a round trip each; their replies come back in order.
+    Result<std::vector<FtpReply>> commands(std::span<const FtpCommand> commands);
     // One line of a reply, for replies that are read as they arrive (a STAT listing). The
     // token and the deadline are looked at before every line, so that a server that floods
     // the connection can neither delay a stop nor stretch a deadline.

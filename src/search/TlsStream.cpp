@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <ctime>
+#include <iterator>
 #include <netinet/in.h>
 #include <openssl/bio.h>
 #include <openssl/err.h>
@@ -13,6 +14,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 #include <sys/socket.h>
+#include <vector>
 
 namespace zozevor {
 
@@ -20,6 +22,12 @@ namespace {
 
 constexpr std::size_t kLongestName = 512;
 constexpr std::string_view kHex = "0123456789abcdef";
+
+// The key exchange groups we offer, P-256 first: vsftpd and proftpd agree on P-256 alone, and
+// a first key share in another group costs a round trip (a HelloRetryRequest) on every
+// connection. Every TLS 1.3 server must take P-256; the others stay on offer.
+constexpr int kKeyGroups[] = {NID_X9_62_prime256v1, NID_X25519, NID_X448, NID_secp521r1,
+                              NID_secp384r1};
 
 // Where a connection keeps the newest session its server handed out; the context's callback
 // finds it through the SSL object's application data.
@@ -241,6 +249,7 @@ Result<std::shared_ptr<const TlsContext>> TlsContext::create(const Options& opti
     }
     std::shared_ptr<const TlsContext> owner(new TlsContext(context));
     SSL_CTX_set_min_proto_version(context, TLS1_2_VERSION);
+    SSL_CTX_set1_groups(context, kKeyGroups, std::size(kKeyGroups));
     SSL_CTX_set_options(context, SSL_OP_NO_RENEGOTIATION | SSL_OP_IGNORE_UNEXPECTED_EOF);
     SSL_CTX_set_mode(context, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
     // Sessions go to the connection that received them (see KeepNewSession), not to a cache.
@@ -291,6 +300,7 @@ struct TlsStream::State {
     bool connected = false; // the handshake completed
     bool failed = false;    // a fatal error: OpenSSL forbids a shutdown then
     bool closing = false;   // shutdown() was called
+    int keyGroup = 0;       // the key exchange's group, once connected
 
     ~State() { SSL_free(ssl); }
 
@@ -337,8 +347,16 @@ TlsStream::~TlsStream() = default;
 TlsStream::TlsStream(TlsStream&&) noexcept = default;
 TlsStream& TlsStream::operator=(TlsStream&&) noexcept = default;
 
-void TlsStream::resumeFrom(TlsSession session) {
+void TlsStream::resumeFrom(TlsSession session, int keyGroup) {
     m_state->resume = std::move(session);
+    if (keyGroup == 0 || m_state->ssl == nullptr || keyGroup == kKeyGroups[0])
+        return;
+    // The group the server took before goes first, so that it needs no second hello.
+    std::vector<int> groups{keyGroup};
+    for (const int group : kKeyGroups)
+        if (group != keyGroup)
+            groups.push_back(group);
+    SSL_set1_groups(m_state->ssl, groups.data(), groups.size());
 }
 
 Result<TlsPeer> TlsStream::handshake(std::string_view hostName, Deadline deadline,
@@ -391,6 +409,7 @@ Result<TlsPeer> TlsStream::handshake(std::string_view hostName, Deadline deadlin
     TlsPeer peer;
     peer.protocol = SSL_get_version(s.ssl);
     peer.resumed = SSL_session_reused(s.ssl) == 1;
+    s.keyGroup = SSL_get_negotiated_group(s.ssl);
     X509* certificate = SSL_get0_peer_certificate(s.ssl);
     if (certificate == nullptr) {
         peer.problem = "the server sent no certificate";
@@ -406,6 +425,10 @@ Result<TlsPeer> TlsStream::handshake(std::string_view hostName, Deadline deadlin
 
 TlsSession TlsStream::session() const {
     return m_state->sessions.latest;
+}
+
+int TlsStream::keyGroup() const {
+    return m_state->keyGroup;
 }
 
 Result<std::size_t> TlsStream::receiveSome(char* buffer, std::size_t size, Deadline deadline,

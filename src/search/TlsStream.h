@@ -83,8 +83,9 @@ public:
     TlsStream& operator=(const TlsStream&) = delete;
 
     // Before handshake(): offer this session (the control connection's) for resumption. The
-    // handshake must then name the same host as the session's.
-    void resumeFrom(TlsSession session);
+    // handshake must then name the same host as the session's. keyGroup: the key exchange
+    // group that connection agreed on (keyGroup()), offered first; 0 for our usual order.
+    void resumeFrom(TlsSession session, int keyGroup = 0);
 
     // The client's handshake: SNI for a host name (not for an address), the certificate checked
     // against the host name or the IP address. A certificate that does not verify is no error:
@@ -98,6 +99,8 @@ public:
     // before the server sent one. With TLS 1.3 the tickets come after the handshake, with the
     // first records the server sends, so take it once a reply was read.
     TlsSession session() const;
+    // The key exchange group of the handshake (an OpenSSL NID); 0 before it or when unknown.
+    int keyGroup() const;
 
     // At most size bytes; 0 at the end of the stream. A server that closes without a
     // close_notify also reads as the end (many FTP servers close data connections so; the

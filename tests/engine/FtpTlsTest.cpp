@@ -392,6 +392,27 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenHandshakeCase{"silence_when_offered", "tls-break-silent", TlsMode::Auto}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// PBSZ and PROT go out together; a refused PROT P ends the log-in with the server's words, and
+// nothing is listed in the clear.
+TEST(ProtectedData, ARefusedProtFailsTheLogIn) {
+    TlsBadServer bad("tls-refuse-prot", "1.3");
+    ASSERT_NE(bad.server, nullptr);
+    FtpClientConnector connector(Timeouts());
+    CancelToken cancel;
+    auto connection = connector.connect(bad.params(TlsMode::RequireExplicit), cancel);
+    ASSERT_FALSE(connection.ok());
+    EXPECT_THAT(connection.error().description(),
+                ::testing::StartsWith("TLS: the server will not protect data connections"));
+    EXPECT_EQ(connection.error().serverReply(),
+              "536 Requested PROT level not supported by mechanism.");
+    const std::vector<std::string> log = bad.server->commandLog();
+    EXPECT_THAT(log, ::testing::Contains("PROT P\\r\\n"));
+    for (const std::string& line : log) {
+        EXPECT_EQ(line.find("LIST"), std::string::npos) << line;
+        EXPECT_EQ(line.find("STAT"), std::string::npos) << line;
+    }
+}
+
 // --- data connections and the control connection's session ----------------------------------
 
 struct DataSessionCase {

@@ -39,10 +39,13 @@ constexpr std::size_t kPayloadSize = 100000; // tlsd.py's PAYLOAD_SIZE
 // tlsd.py playing one scenario; stopped and reaped with the object.
 class TlsServer {
 public:
+    // group: the only key exchange group the server takes; it then tells how many hellos
+    // each handshake took.
     static std::unique_ptr<TlsServer> Start(const std::string& scenario,
-                                            const std::string& maxVersion = "1.3") {
+                                            const std::string& maxVersion = "1.3",
+                                            const std::string& group = {}) {
         auto server = std::unique_ptr<TlsServer>(new TlsServer());
-        if (!server->spawn(scenario, maxVersion))
+        if (!server->spawn(scenario, maxVersion, group))
             return nullptr;
         const std::string port = server->nextEvent();
         const std::string fingerprint = server->nextEvent();
@@ -95,7 +98,8 @@ public:
 private:
     TlsServer() = default;
 
-    bool spawn(const std::string& scenario, const std::string& maxVersion) {
+    bool spawn(const std::string& scenario, const std::string& maxVersion,
+               const std::string& group) {
         int in[2];
         int out[2];
         if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
@@ -111,6 +115,10 @@ private:
         std::vector<std::string> argv = {
             "/usr/bin/python3", ZOZEVOR_TLSD, "--dir",         dir,
             "--scenario",       scenario,     "--max-version", maxVersion};
+        if (!group.empty()) {
+            argv.push_back("--group");
+            argv.push_back(group);
+        }
         std::vector<char*> args;
         for (std::string& arg : argv)
             args.push_back(arg.data());
@@ -245,6 +253,46 @@ INSTANTIATE_TEST_SUITE_P(Versions, TlsVersionTest,
                          [](const auto& info) { return info.param.name; });
 
 // ----- Certificates that do not verify -----
+
+// Every extra hello is a round trip on every connection. Servers that take one group only
+// (vsftpd, proftpd: P-256) get our first key share in it; for one that asks for another, data
+// connections offer the group its control connection agreed on.
+struct KeyGroupCase {
+    const char* name;
+    const char* serverGroup;
+    const char* controlHellos;
+};
+
+class TlsKeyGroupTest : public ::testing::TestWithParam<KeyGroupCase> {};
+
+TEST_P(TlsKeyGroupTest, DataConnectionsNeedOneHello) {
+    const KeyGroupCase& c = GetParam();
+    auto server = TlsServer::Start("echo", "1.3", c.serverGroup);
+    ASSERT_NE(server, nullptr);
+    auto context = TrustingContext(*server);
+    CancelToken cancel;
+
+    TlsStream control(context, Connect(server->port()));
+    Result<TlsPeer> peer = control.handshake("127.0.0.1", DeadlineAfter(kEventTimeout), cancel);
+    ASSERT_TRUE(peer.ok()) << peer.error().text();
+    EXPECT_EQ(server->nextEvent(), "ACCEPTED reused=0 version=TLSv1.3");
+    EXPECT_EQ(server->nextEvent(), std::string("HELLOS ") + c.controlHellos);
+    ASSERT_TRUE(control.sendAll("USER me\r\n", DeadlineAfter(kEventTimeout), cancel).ok());
+    EXPECT_EQ(ReceiveText(control, 9, cancel), "USER me\r\n");
+
+    TlsStream data(context, Connect(server->port()));
+    data.resumeFrom(control.session(), control.keyGroup());
+    Result<TlsPeer> resumed = data.handshake("127.0.0.1", DeadlineAfter(kEventTimeout), cancel);
+    ASSERT_TRUE(resumed.ok()) << resumed.error().text();
+    EXPECT_TRUE(resumed->resumed);
+    EXPECT_EQ(server->nextEvent(), "ACCEPTED reused=1 version=TLSv1.3");
+    EXPECT_EQ(server->nextEvent(), "HELLOS 1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, TlsKeyGroupTest,
+                         ::testing::Values(KeyGroupCase{"p256", "prime256v1", "1"},
+                                           KeyGroupCase{"p384", "secp384r1", "2"}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(TlsStreamTest, ACertificateThatDoesNotVerifyIsShownAndNothingIsSent) {
     auto server = TlsServer::Start("echo");
