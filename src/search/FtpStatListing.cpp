@@ -62,17 +62,19 @@ Result<FtpStatListing::Opened> FtpStatListing::open(FtpControlChannel& control,
     if (Status settled = control.settle(); !settled)
         return settled.error();
     const Sentinel noop;
-    if (Status sent = send(control, path, noop); !sent)
+    if (Status sent = send(control, std::span(&path, 1), noop); !sent)
         return sent.error();
-    return read(control, hideDotNames, record, noop);
+    return read(control, hideDotNames, record, &noop);
 }
 
-Status FtpStatListing::send(FtpControlChannel& control, const std::string& path,
+Status FtpStatListing::send(FtpControlChannel& control, std::span<const std::string> paths,
                             const Sentinel& sentinel, bool withId) {
     std::vector<FtpCommand> commands;
-    if (withId)
-        commands.push_back({"MLST", path});
-    commands.push_back({"STAT", path});
+    for (const std::string& path : paths) {
+        if (withId)
+            commands.push_back({"MLST", path});
+        commands.push_back({"STAT", path});
+    }
     if (sentinel.commands.empty())
         commands.push_back({"NOOP", {}});
     for (const std::string& command : sentinel.commands) {
@@ -87,13 +89,19 @@ Status FtpStatListing::send(FtpControlChannel& control, const std::string& path,
 
 Result<FtpStatListing::Opened> FtpStatListing::read(FtpControlChannel& control, bool hideDotNames,
                                                     ListingNames* record,
-                                                    const Sentinel& sentinel) {
+                                                    const Sentinel* sentinel) {
     std::string line;
     bool cut = false;
     if (Status read = control.readLine(line, cut, DeadlineAfter(control.timeouts().reply)); !read)
         return read.error();
     const int code = LeadingReplyCode(line);
+    Opened opened;
     if (code == 0) {
+        // Asked ahead: the answer before may have ended early, on a line a name forged.
+        if (sentinel == nullptr || !sentinel->commands.empty()) {
+            opened.answer = Answer::OutOfStep;
+            return opened;
+        }
         control.markBroken();
         return Error::protocol(line);
     }
@@ -146,10 +154,9 @@ Result<FtpStatListing::Opened> FtpStatListing::read(FtpControlChannel& control, 
         entries.push_back(std::move(parsed.entry));
     }
 
-    Result<bool> inStep = SentinelInStep(control, sentinel);
+    Result<bool> inStep = sentinel != nullptr ? SentinelInStep(control, *sentinel) : true;
     if (!inStep)
         return inStep.error();
-    Opened opened;
     if (outOfStep || !*inStep) {
         opened.answer = Answer::OutOfStep;
         return opened;

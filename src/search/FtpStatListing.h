@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -52,13 +53,19 @@ public:
     // connection failed, was stopped or timed out.
     static Result<Opened> open(FtpControlChannel& control, const std::string& path,
                                bool hideDotNames, ListingNames* record = nullptr);
-    // The two halves of open(), for answers that are asked for ahead of time: the STAT and
-    // its sentinel go out together, and answers are read in the order they were asked for.
-    // withId: "MLST path" goes first, for the directory's unique id.
-    static Status send(FtpControlChannel& control, const std::string& path,
+    // The two halves of open(), for answers that are asked for ahead of time: the STATs of
+    // paths and one sentinel after the last go out together, and answers are read in the
+    // order they were asked for. withId: "MLST path" goes before each STAT, for the
+    // directory's unique id.
+    static Status send(FtpControlChannel& control, std::span<const std::string> paths,
                        const Sentinel& sentinel, bool withId = false);
+    // sentinel: what follows this answer; nullptr when more answers of its batch follow. A
+    // name can then end an answer early and make the rest of it pass for the next answer: the
+    // count of answers before the batch's sentinel shows it, so nothing of a batch may be
+    // used before that sentinel was read in step. An answer that does not begin as a reply
+    // is such a slip too.
     static Result<Opened> read(FtpControlChannel& control, bool hideDotNames, ListingNames* record,
-                               const Sentinel& sentinel);
+                               const Sentinel* sentinel);
     // How many bytes of entries it holds, for bounds on answers read ahead.
     std::size_t heldBytes() const { return m_heldBytes; }
     // The entries not yet handed out.

@@ -14,6 +14,8 @@ constexpr std::size_t kMaxCommandsInFlight = 64;
 constexpr std::size_t kMaxBytesInFlight = 4096;
 constexpr std::size_t kMaxHeldBytes = 32u << 20;
 constexpr int kSentinelCommands = 3;
+constexpr std::size_t kSentinelBytes = kSentinelCommands * 8;
+constexpr std::size_t kMaxBatch = 16;
 // Folders foreseen from answers read ahead and not yet asked for; the walk's own word goes on
 // beyond it.
 constexpr std::size_t kMaxForeseen = 100'000;
@@ -57,35 +59,61 @@ void FtpStatPipeline::expect(const std::vector<std::string>& paths) {
     static_cast<void>(readOwed(true));
 }
 
-Status FtpStatPipeline::ask(const std::string& path) {
-    Asked asked;
-    asked.path = path;
+std::size_t FtpStatPipeline::commandBytes(const std::string& path) const {
+    return (m_askIds ? 2 : 1) * (path.size() + 7);
+}
+
+Status FtpStatPipeline::ask(std::vector<std::string> paths) {
+    FtpStatListing::Sentinel sentinel;
     bool ascii = m_typeAscii;
     for (int i = 0; i < kSentinelCommands; ++i) {
         ascii = (m_random() & 1) != 0;
-        asked.sentinel.commands.push_back(ascii ? "TYPE A" : "TYPE I");
-        asked.sentinel.replies.push_back(m_typeReply[ascii ? 0 : 1]);
+        sentinel.commands.push_back(ascii ? "TYPE A" : "TYPE I");
+        sentinel.replies.push_back(m_typeReply[ascii ? 0 : 1]);
     }
-    asked.withId = m_askIds;
-    asked.bytes = (asked.withId ? 2 : 1) * (path.size() + 7) + kSentinelCommands * 8;
-    if (Status sent = FtpStatListing::send(m_control, path, asked.sentinel, asked.withId); !sent)
+    if (Status sent = FtpStatListing::send(m_control, paths, sentinel, m_askIds); !sent)
         return sent;
     m_typeAscii = ascii;
-    m_bytesInFlight += asked.bytes;
-    m_asked.push_back(std::move(asked));
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        Asked asked;
+        asked.withId = m_askIds;
+        asked.bytes = commandBytes(paths[i]);
+        asked.path = std::move(paths[i]);
+        if (i + 1 == paths.size()) {
+            asked.closesBatch = true;
+            asked.sentinel = std::move(sentinel);
+            asked.bytes += kSentinelBytes;
+        }
+        m_bytesInFlight += asked.bytes;
+        m_asked.push_back(std::move(asked));
+    }
     return Status::success();
 }
 
 Status FtpStatPipeline::topUp() {
     while (!m_draining && !m_oneAtATime && !m_expected.empty() && m_asked.size() < m_window &&
            m_heldBytes < kMaxHeldBytes) {
-        const std::string& next = m_expected.front();
-        const std::size_t bytes = (m_askIds ? 2 : 1) * (next.size() + 7) + kSentinelCommands * 8;
-        if (!m_asked.empty() && m_bytesInFlight + bytes > kMaxBytesInFlight)
+        // Every batch costs a sentinel: while answers are on their way, wait for room for a
+        // fuller one, unless all that is expected fits now.
+        const std::size_t room = m_window - m_asked.size();
+        const std::size_t fuller = std::min({kMaxBatch, m_window / 2, m_expected.size()});
+        if (!m_asked.empty() && room < fuller)
             break;
-        if (Status asked = ask(next); !asked)
+        std::vector<std::string> batch;
+        std::size_t bytes = kSentinelBytes;
+        while (!m_expected.empty() && batch.size() < std::min(room, kMaxBatch)) {
+            const std::size_t more = commandBytes(m_expected.front());
+            if ((!m_asked.empty() || !batch.empty()) &&
+                m_bytesInFlight + bytes + more > kMaxBytesInFlight)
+                break;
+            bytes += more;
+            batch.push_back(std::move(m_expected.front()));
+            m_expected.pop_front();
+        }
+        if (batch.empty())
+            break;
+        if (Status asked = ask(std::move(batch)); !asked)
             return asked;
-        m_expected.pop_front();
     }
     return Status::success();
 }
@@ -108,33 +136,50 @@ Result<bool> FtpStatPipeline::readOldest() {
             return mlst.error();
         directoryId = DirectoryId(*mlst);
     }
-    Result<FtpStatListing::Opened> answer =
-        FtpStatListing::read(m_control, m_hideDotNames, nullptr, asked.sentinel);
+    Result<FtpStatListing::Opened> answer = FtpStatListing::read(
+        m_control, m_hideDotNames, nullptr, asked.closesBatch ? &asked.sentinel : nullptr);
     if (!answer)
         return answer.error();
     if (answer->answer == FtpStatListing::Answer::OutOfStep) {
         m_outOfStep = true;
         m_read.clear();
+        m_unverified.clear();
         m_heldBytes = 0;
         return false;
     }
     if (answer->listing)
         answer->listing->setDirectoryId(std::move(directoryId));
-    // Answers came back in step: more may be in flight at once.
-    m_window = std::min(kMaxCommandsInFlight, m_window * 2);
-    const std::size_t bytes = answer->listing ? answer->listing->heldBytes() : 0;
+    Unverified read{asked.path, std::move(*answer)};
+    const std::size_t bytes = read.answer.listing ? read.answer.listing->heldBytes() : 0;
     // Beyond the bound an answer read ahead is let go; it is asked for again when wanted.
-    if (m_heldBytes + bytes <= kMaxHeldBytes || m_read.empty()) {
-        if (answer->listing)
-            expectFoldersOf(asked.path, *answer->listing);
+    const bool wanted = m_wanted != nullptr && *m_wanted == asked.path;
+    read.kept = wanted || m_heldBytes + bytes <= kMaxHeldBytes;
+    if (read.kept)
         m_heldBytes += bytes;
-        m_read[asked.path] = std::move(*answer);
+    else
+        read.answer.listing.reset();
+    m_unverified.push_back(std::move(read));
+    if (asked.closesBatch) {
+        // The batch's sentinel came in step: its answers are the server's own.
+        for (Unverified& verified : m_unverified)
+            keepVerified(std::move(verified));
+        m_unverified.clear();
     }
     // Each answer frees room in flight and may name folders: both go out now, not when the
     // walk next asks, so the server always has work while we wait.
     if (Status more = topUp(); !more)
         return more.error();
     return true;
+}
+
+void FtpStatPipeline::keepVerified(Unverified read) {
+    // Answers came back in step: more may be in flight at once.
+    m_window = std::min(kMaxCommandsInFlight, m_window * 2);
+    if (!read.kept)
+        return;
+    if (read.answer.listing)
+        expectFoldersOf(read.path, *read.answer.listing);
+    m_read[read.path] = std::move(read.answer);
 }
 
 Status FtpStatPipeline::readOwed(bool onlyArrived) {
@@ -168,6 +213,13 @@ void FtpStatPipeline::expectFoldersOf(const std::string& path, const FtpStatList
 }
 
 Result<FtpStatListing::Opened> FtpStatPipeline::take(const std::string& path) {
+    // The wanted answer is kept beyond the bound on answers held: letting it go would only
+    // ask for it again, and again.
+    struct Wanted {
+        const std::string*& wanted;
+        ~Wanted() { wanted = nullptr; }
+    } wanted{m_wanted};
+    m_wanted = &path;
     FtpStatListing::Opened slipped;
     slipped.answer = FtpStatListing::Answer::OutOfStep;
     if (m_outOfStep)
@@ -188,8 +240,11 @@ Result<FtpStatListing::Opened> FtpStatPipeline::take(const std::string& path) {
                 return more.error();
             return answer;
         }
-        const bool owed = std::any_of(m_asked.begin(), m_asked.end(),
-                                      [&](const Asked& asked) { return asked.path == path; });
+        const bool owed =
+            std::any_of(m_asked.begin(), m_asked.end(),
+                        [&](const Asked& asked) { return asked.path == path; }) ||
+            std::any_of(m_unverified.begin(), m_unverified.end(),
+                        [&](const Unverified& read) { return read.kept && read.path == path; });
         if (!owed) {
             // One at a time: what is still on its way comes first.
             if (m_oneAtATime) {
@@ -201,7 +256,7 @@ Result<FtpStatListing::Opened> FtpStatPipeline::take(const std::string& path) {
             const auto waiting = std::find(m_expected.begin(), m_expected.end(), path);
             if (waiting != m_expected.end())
                 m_expected.erase(waiting);
-            if (Status asked = ask(path); !asked)
+            if (Status asked = ask({path}); !asked)
                 return asked.error();
         }
         Result<bool> inStep = readOldest();

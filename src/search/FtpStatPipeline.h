@@ -3,9 +3,13 @@
 // directories it will enter, their STATs go out without waiting for answers; answers come back
 // in the order asked and are held until the walk wants them, so sequential round trips grow
 // with the tree's depth, not with its number of directories.
-// Every STAT goes out with three TYPE commands chosen at random between two whose replies
-// this server words differently: a file name that forges the end of an answer cannot know
-// which replies must follow, so a slip is caught instead of being read as another directory.
+// STATs go out in batches of up to 16, each batch followed by three TYPE commands chosen at
+// random between two whose replies this server words differently: a file name that forges
+// the end of an answer cannot know which replies must follow, and it can only add answers,
+// never take one away, so a slip shows where the batch's sentinel replies are due. No answer
+// of a batch is used before they came in step. One sentinel per batch rather than per STAT
+// spares servers that pay for every command and reply (vsftpd over TLS passes each through
+// a second process).
 // Bounded: at most 64 commands and 4 KB of them in flight (servers have misread larger
 // batches), and 32 MB of answers read ahead. The window starts at 2 and doubles while answers
 // come back in step; a server slow to begin an answer with others behind it gets one command
@@ -46,16 +50,26 @@ public:
 private:
     struct Asked {
         std::string path;
-        FtpStatListing::Sentinel sentinel;
+        FtpStatListing::Sentinel sentinel; // the batch's, on its last STAT
+        bool closesBatch = false;
         std::size_t bytes = 0;
         bool withId = false;
+    };
+    // An answer read whose batch's sentinel has not come yet.
+    struct Unverified {
+        std::string path;
+        FtpStatListing::Opened answer;
+        bool kept = true; // false: let go, beyond the bound; asked for again when wanted
     };
     Status topUp();
     // The folders of an answer read ahead are asked for at once, before the walk gets there.
     void expectFoldersOf(const std::string& path, const FtpStatListing& listing);
-    Status ask(const std::string& path);
+    std::size_t commandBytes(const std::string& path) const;
+    Status ask(std::vector<std::string> paths);
     // Reads the oldest answer owed; false when the dialogue slipped.
     Result<bool> readOldest();
+    // The batch's sentinel came in step: its answers may be used.
+    void keepVerified(Unverified read);
     // Reads owed answers, oldest first, while in step: all of them, or only those whose first
     // bytes are already here (without waiting for more).
     Status readOwed(bool onlyArrived);
@@ -70,11 +84,13 @@ private:
     std::size_t m_bytesInFlight = 0;
     std::size_t m_window = 2;
     std::unordered_map<std::string, FtpStatListing::Opened> m_read;
-    std::size_t m_heldBytes = 0;
+    std::vector<Unverified> m_unverified;
+    std::size_t m_heldBytes = 0; // of m_read and m_unverified
     bool m_outOfStep = false;
     bool m_typeAscii = false;
     bool m_draining = false;
-    bool m_oneAtATime = false; // the server was slow to answer with others in flight
+    bool m_oneAtATime = false;             // the server was slow to answer with others in flight
+    const std::string* m_wanted = nullptr; // the path take() waits for: kept whatever its size
     std::minstd_rand m_random;
 };
 

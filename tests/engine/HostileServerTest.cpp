@@ -237,6 +237,19 @@ INSTANTIATE_TEST_SUITE_P(
                     .messages = {kConnecting, kLoginOk, kFinished},
                     .sent = {"STAT /pub\\r\\n", "LIST /pub\\r\\n", "LIST /pub/sub\\r\\n"},
                     .unsent = {"STAT /pub/sub"}},
+        // The same name where STATs go out in a batch with one sentinel after the last: the
+        // forged end makes the rest of /top/d1's answer pass for /top/d2's, and the extra
+        // answer shows where the sentinel's replies are due. Nothing of the batch is used; the
+        // folders are listed over data connections, each with its own rows.
+        HostileCase{.name = "stat_name_that_forges_replies_inside_a_batch",
+                    .scenario = "stat-forged-in-batch",
+                    .entry = "127.0.0.1/top",
+                    .rows = {Row("127.0.0.1/top/d1/a.txt", 1), Row("127.0.0.1/top/d1/x", 7),
+                             Row("127.0.0.1/top/d1/b.txt", 2), Row("127.0.0.1/top/d2/f2.txt", 2),
+                             Row("127.0.0.1/top/d3/f3.txt", 3)},
+                    .messages = {"Connecting to the 127.0.0.1/top...", kLoginOk, kFinished},
+                    .sent = {"STAT /top/d1\\r\\n", "STAT /top/d2\\r\\n", "LIST /top/d1\\r\\n",
+                             "LIST /top/d2\\r\\n"}},
         // "x/../..", "a/b", "/etc-like" and "../c.mp3" are neither entered nor reported: the
         // walk stays in /pub.
         HostileCase{.name = "names_that_are_paths",
