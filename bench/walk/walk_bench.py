@@ -88,7 +88,7 @@ def make_certificate(folder):
 
 
 class Vsftpd:
-    def __init__(self, root, workdir, tls=False):
+    def __init__(self, root, workdir, tls=False, one_process=False):
         self.port = free_port()
         self.fingerprint = None
         extra = []
@@ -98,7 +98,7 @@ class Vsftpd:
             extra = ["ssl_enable=YES", "allow_anon_ssl=YES", "ssl_ciphers=HIGH",
                      "rsa_cert_file=%s" % cert, "rsa_private_key_file=%s" % key]
         os.makedirs("/var/run/vsftpd/empty", exist_ok=True)
-        conf = os.path.join(workdir, "vsftpd.conf")
+        conf = os.path.join(workdir, "vsftpd-%d.conf" % self.port)
         with open(conf, "w") as f:
             f.write("\n".join([
                 "listen=YES", "listen_ipv6=NO", "listen_address=127.0.0.1",
@@ -108,7 +108,8 @@ class Vsftpd:
                 "isolate=NO", "isolate_network=NO", "pasv_enable=YES",
                 "connect_from_port_20=NO", "secure_chroot_dir=/var/run/vsftpd/empty",
                 "xferlog_enable=NO", "dirlist_enable=YES", "hide_ids=NO",
-                "max_clients=200", "max_per_ip=200"] + extra + [""]))
+                "max_clients=200", "max_per_ip=200"] + extra +
+                (["one_process_model=YES"] if one_process else []) + [""]))
         self.proc = subprocess.Popen(["vsftpd", conf])
         if not wait_banner(self.port, time.time() + 10):
             raise SystemExit("vsftpd did not start")
@@ -269,28 +270,43 @@ def endless_listing_memory(find, seconds, options=("--pattern", "nothing-matches
         " ".join("%.1f" % (s / 1024) for s in samples), peak / 1024, stopped))
 
 
-def walk_tls(find, root, work, files, rtt_ms, label):
-    """zozevor-find's walk over TLS against plain FTP on one vsftpd that offers both."""
-    server = Vsftpd(root, work, tls=True)
-    try:
-        print("\n== %s: TLS against plain on one vsftpd%s ==" % (
-            label, ", %.0f ms round trip" % rtt_ms if rtt_ms else ""))
-        plain, _, out = timed([find, "--pattern", "*", "--tls", "off", "--port",
-                               str(server.port), "127.0.0.1"])
-        print("zozevor-find plain    %8.2f s  %6d rows" % (plain, out.count(b"\n")))
-        secure, _, out = timed([find, "--pattern", "*", "--trust", server.fingerprint,
-                                "ftpes://127.0.0.1:%d" % server.port])
-        rows = out.count(b"\n")
-        print("zozevor-find TLS      %8.2f s  %6d rows" % (secure, rows))
-        if rows != files:
-            print("  WARNING: over TLS zozevor-find found %d rows, the tree holds %d files"
-                  % (rows, files))
-        print("  TLS / plain = %.2f" % (secure / plain))
-        if rtt_ms:
-            print("  TLS - plain = %.0f ms = %.1f round trips" % (
-                (secure - plain) * 1000, (secure - plain) * 1000 / rtt_ms))
-    finally:
-        server.stop()
+def walk_tls(find, root, work, files, rtt_ms, label, rounds):
+    """zozevor-find's walk over TLS against plain FTP, each on one vsftpd that offers both.
+
+    Two vsftpd set-ups: the usual one, where a process of its own holds the control
+    connection's TLS and the session's process asks it, over a socket pair, for every command
+    line and every reply it writes; and one_process_model, where the session's process does
+    its TLS itself. What TLS costs the client shows on the second; the first adds the
+    server's own cost per command and reply."""
+    print("\n== %s: TLS against plain on one vsftpd%s; median of %d ==" % (
+        label, ", %.0f ms round trip" % rtt_ms if rtt_ms else "", rounds))
+    for name, one_process in (("vsftpd", False), ("vsftpd one_process_model", True)):
+        server = Vsftpd(root, work, tls=True, one_process=one_process)
+        try:
+            plain_cmd = [find, "--pattern", "*", "--tls", "off", "--port", str(server.port),
+                         "127.0.0.1"]
+            tls_cmd = [find, "--pattern", "*", "--trust", server.fingerprint,
+                       "ftpes://127.0.0.1:%d" % server.port]
+            times = {"plain": [], "TLS": []}
+            for _ in range(rounds):
+                for kind, cmd in (("plain", plain_cmd), ("TLS", tls_cmd)):
+                    t, _, out = timed(cmd)
+                    rows = out.count(b"\n")
+                    if rows != files:
+                        print("  WARNING: %s over %s found %d rows, the tree holds %d files"
+                              % (name, kind, rows, files))
+                    times[kind].append(t)
+            plain, secure = median(times["plain"]), median(times["TLS"])
+            print("%s:" % name)
+            for kind in ("plain", "TLS"):
+                print("  zozevor-find %-5s %8.2f s  (%s)" % (
+                    kind, median(times[kind]), " ".join("%.2f" % x for x in times[kind])))
+            print("  TLS / plain = %.2f" % (secure / plain))
+            if rtt_ms:
+                print("  TLS - plain = %.0f ms = %.1f round trips" % (
+                    (secure - plain) * 1000, (secure - plain) * 1000 / rtt_ms))
+        finally:
+            server.stop()
 
 
 def main():
@@ -301,7 +317,8 @@ def main():
     ap.add_argument("--rounds", type=int, default=3, help="timed runs of each tool; the median")
     ap.add_argument("--slow-rounds", type=int, default=0,
                     help="runs of rclone --checkers 1 (default: --rounds)")
-    ap.add_argument("--servers", default="vsftpd,pyftpdlib")
+    ap.add_argument("--servers", default="vsftpd,pyftpdlib",
+                    help="servers the tools walk, or none (for --tls alone)")
     ap.add_argument("--endless-seconds", type=int, default=0)
     ap.add_argument("--tls", action="store_true",
                     help="also walk over TLS against plain FTP on a vsftpd that offers TLS")
@@ -320,16 +337,18 @@ def main():
         if args.size != "none":
             servers = []
             try:
-                for name in args.servers.split(","):
+                for name in args.servers.split(",") if args.servers != "none" else []:
                     servers.append((name, Vsftpd(root, work) if name == "vsftpd"
                                     else Pyftpd(root)))
-                walk_all(args.find, servers, dirs, files, args.rtt_ms, "%s tree" % args.size,
-                         args.rounds, args.slow_rounds or args.rounds)
+                if servers:
+                    walk_all(args.find, servers, dirs, files, args.rtt_ms,
+                             "%s tree" % args.size, args.rounds, args.slow_rounds or args.rounds)
             finally:
                 for _, server in servers:
                     server.stop()
             if args.tls:
-                walk_tls(args.find, root, work, files, args.rtt_ms, "%s tree" % args.size)
+                walk_tls(args.find, root, work, files, args.rtt_ms, "%s tree" % args.size,
+                         args.rounds)
         if args.endless_seconds:
             endless_listing_memory(args.find, args.endless_seconds)
             endless_listing_memory(args.find, args.endless_seconds,
