@@ -23,9 +23,9 @@ namespace {
 constexpr std::size_t kLongestName = 512;
 constexpr std::string_view kHex = "0123456789abcdef";
 
-// The key exchange groups we offer, P-256 first: vsftpd and proftpd agree on P-256 alone, and
-// a first key share in another group costs a round trip (a HelloRetryRequest) on every
-// connection. Every TLS 1.3 server must take P-256; the others stay on offer.
+// The key exchange groups we offer, P-256 first: vsftpd agrees on P-256 alone, and a first key
+// share in another group costs a round trip (a HelloRetryRequest) on every connection. Every
+// TLS 1.3 server must take P-256; the others stay on offer.
 constexpr int kKeyGroups[] = {NID_X9_62_prime256v1, NID_X25519, NID_X448, NID_secp521r1,
                               NID_secp384r1};
 

@@ -254,8 +254,8 @@ INSTANTIATE_TEST_SUITE_P(Versions, TlsVersionTest,
 
 // ----- Certificates that do not verify -----
 
-// Every extra hello is a round trip on every connection. Servers that take one group only
-// (vsftpd, proftpd: P-256) get our first key share in it; for one that asks for another, data
+// Every extra hello is a round trip on every connection. A server that takes one group only
+// (vsftpd: P-256) gets our first key share in it; for one that asks for another, data
 // connections offer the group its control connection agreed on.
 struct KeyGroupCase {
     const char* name;
