@@ -252,6 +252,15 @@ INSTANTIATE_TEST_SUITE_P(
                              "LIST /top/d2\\r\\n"}},
         // "x/../..", "a/b", "/etc-like" and "../c.mp3" are neither entered nor reported: the
         // walk stays in /pub.
+        // Answers read ahead for /d2 and /d3 nearly fill the bound on answers held (32 MB)
+        // before the walk wants /d1/x, whose answer does not fit beside them: it is kept all
+        // the same, as the walk uses it at once. Letting it go asked for it again, without end.
+        HostileCase{.name = "an_answer_wanted_beyond_the_bound_on_answers_held",
+                    .scenario = "large-siblings",
+                    .pattern = "x00042*",
+                    .rows = {Row("127.0.0.1/d1/x/x00042" + std::string(154, 'n'), 1)},
+                    .messages = {kConnecting, kLoginOk, kFinished},
+                    .sent = {"STAT /d1/x\\r\\n", "STAT /d2\\r\\n", "STAT /d3\\r\\n"}},
         HostileCase{.name = "names_that_are_paths",
                     .scenario = "path-names",
                     .entry = "127.0.0.1/pub",
