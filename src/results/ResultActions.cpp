@@ -24,9 +24,12 @@ namespace {
 const QString kSelectFirst = QStringLiteral("Please, select a file first!");
 
 // The location as an address the user may see: never with its password. The location names
-// its server without it already; this holds for rows of any origin.
-QString ShownAddress(std::string_view location) {
-    return DecodeServerText(AddressWithoutPassword("ftp://" + std::string(location)));
+// its server without it already; this holds for rows of any origin. The scheme is the one the
+// row's entry was searched with, so that an ftpes:// row does not pass for plain FTP.
+QString ShownAddress(std::string_view location, std::string_view entry) {
+    const Result<ServerAddress> server = RowServer(location, entry);
+    const std::string scheme = server ? UrlScheme(server->tls) : "ftp";
+    return DecodeServerText(AddressWithoutPassword(scheme + "://" + std::string(location)));
 }
 
 QString DescribeError(const Error& error) {
@@ -79,6 +82,7 @@ struct ResultActions::Running {
     std::unique_ptr<ResultDownload> download;
     QPointer<QProgressDialog> progress;
     std::string location;
+    std::string entry; // the row's, password and all: for naming its scheme only
     QString target;
 };
 
@@ -127,11 +131,11 @@ void ResultActions::saveSelectedResult() {
     }
     // A running search may add rows while the dialog is open: keep this row's bytes.
     const std::string location = m_list.results().location(row);
-    Result<DownloadRequest> request =
-        MakeDownloadRequest(location, m_list.results().serverEntry(row), m_setup.options, true);
+    const std::string entry = m_list.results().serverEntry(row);
+    Result<DownloadRequest> request = MakeDownloadRequest(location, entry, m_setup.options, true);
     if (!request) {
         showError(QStringLiteral("Can't save %1: %2")
-                      .arg(ShownAddress(location), DescribeError(request.error())));
+                      .arg(ShownAddress(location, entry), DescribeError(request.error())));
         return;
     }
 
@@ -152,6 +156,7 @@ void ResultActions::saveSelectedResult() {
 
     auto running = std::make_unique<Running>();
     running->location = location;
+    running->entry = entry;
     running->target = chosen;
     running->download = std::make_unique<ResultDownload>(*m_setup.connector, std::move(*request));
     ResultDownload* download = running->download.get();
@@ -159,7 +164,8 @@ void ResultActions::saveSelectedResult() {
     auto* progress = new QProgressDialog(m_setup.owner);
     progress->setObjectName(QStringLiteral("downloadProgress"));
     progress->setWindowTitle(QStringLiteral("Zozevor"));
-    progress->setLabelText(QStringLiteral("Downloading %1").arg(ShownAddress(location)));
+    progress->setLabelText(
+        QStringLiteral("Downloading %1").arg(ShownAddress(location, running->entry)));
     progress->setAccessibleName(progress->labelText());
     progress->setWindowModality(Qt::NonModal);
     progress->setAutoClose(false);
@@ -241,7 +247,7 @@ void ResultActions::finishDownload(ResultDownload* download) {
     delete running->progress.data();
 
     const Status outcome = running->download->outcome();
-    const QString address = ShownAddress(running->location);
+    const QString address = ShownAddress(running->location, running->entry);
     // This slot runs inside the download's own signal; it goes away once that has returned.
     running->download.release()->deleteLater();
 

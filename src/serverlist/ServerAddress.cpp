@@ -342,19 +342,6 @@ std::string HostForText(const std::string& host, bool inUrl) {
     return out + "]";
 }
 
-std::string SchemeOf(TlsMode mode) {
-    switch (mode) {
-    case TlsMode::RequireExplicit:
-        return "ftpes";
-    case TlsMode::Implicit:
-        return "ftps";
-    case TlsMode::Auto:
-    case TlsMode::PlainOnly:
-        break;
-    }
-    return "ftp";
-}
-
 std::string EntryWithoutScheme(const ServerAddress& address) {
     std::string entry;
     if (address.hasPassword)
@@ -463,8 +450,21 @@ std::string ServerDisplayText(const ServerAddress& address) {
     return text;
 }
 
+std::string UrlScheme(TlsMode mode) {
+    switch (mode) {
+    case TlsMode::RequireExplicit:
+        return "ftpes";
+    case TlsMode::Implicit:
+        return "ftps";
+    case TlsMode::Auto:
+    case TlsMode::PlainOnly:
+        break;
+    }
+    return "ftp";
+}
+
 std::string ServerUrl(const ServerAddress& address, bool withPassword) {
-    std::string url = SchemeOf(address.tls) + std::string(kSchemeSeparator);
+    std::string url = UrlScheme(address.tls) + std::string(kSchemeSeparator);
     const bool password = withPassword && address.hasPassword;
     if (!address.user.empty() || password) {
         url += PercentEncode(address.user, IsUserInfoCharacter);

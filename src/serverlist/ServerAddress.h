@@ -117,6 +117,9 @@ std::string ServerDisplayText(const ServerAddress& address);
 // part of a location early): one in a user name shows as %2F.
 std::string EntryServerText(std::string_view entry);
 
+// The URL scheme that says mode: "ftpes", "ftps", or "ftp" (plain only, and no scheme's Auto).
+std::string UrlScheme(TlsMode mode);
+
 // An ftp:// URL of the address (ftpes:// or ftps:// for those modes), its parts percent-encoded;
 // the password only when withPassword. For handing a folder to another program.
 std::string ServerUrl(const ServerAddress& address, bool withPassword);

@@ -738,7 +738,10 @@ TEST_P(DownloadReachTest, UsesTheEntrysPortAndEncryption) {
     EXPECT_EQ(testing::ReadFile(target), testing::ReadFile(served.path() / "docs/a b/e  f.sh"));
     ASSERT_EQ(fixture.messages.size(), 1);
     EXPECT_FALSE(fixture.messages[0].contains(QStringLiteral("s3cret")));
-    EXPECT_TRUE(fixture.messages[0].startsWith(QStringLiteral("Saved ftp://alice@127.0.0.1:")))
+    // Named as the search reached it: an ftpes:// row does not pass for plain FTP.
+    EXPECT_TRUE(
+        fixture.messages[0].startsWith(c.tls ? QStringLiteral("Saved ftpes://alice@127.0.0.1:")
+                                             : QStringLiteral("Saved ftp://alice@127.0.0.1:")))
         << fixture.messages[0].toStdString();
 }
 
