@@ -81,8 +81,7 @@ QUrl FolderUrl(std::string_view address) {
 struct ResultActions::Running {
     std::unique_ptr<ResultDownload> download;
     QPointer<QProgressDialog> progress;
-    std::string location;
-    std::string entry; // the row's, password and all: for naming its scheme only
+    QString address; // the row's, as the user may see it
     QString target;
 };
 
@@ -113,7 +112,7 @@ void ResultActions::openResultFolder() {
     // The desktop's FTP browser must log in as the search did: the address it gets carries the
     // entry's credentials, port and mode. What the user is shown does not.
     const std::string& location = m_list.results().location(row);
-    const std::string& entry = m_list.results().serverEntry(row);
+    const std::string entry = m_list.results().serverEntry(row);
     const std::optional<std::string> address = FolderAddressWithCredentials(location, entry);
     if (!address)
         return;
@@ -132,10 +131,10 @@ void ResultActions::saveSelectedResult() {
     // A running search may add rows while the dialog is open: keep this row's bytes.
     const std::string location = m_list.results().location(row);
     const std::string entry = m_list.results().serverEntry(row);
+    const QString address = ShownAddress(location, entry);
     Result<DownloadRequest> request = MakeDownloadRequest(location, entry, m_setup.options, true);
     if (!request) {
-        showError(QStringLiteral("Can't save %1: %2")
-                      .arg(ShownAddress(location, entry), DescribeError(request.error())));
+        showError(QStringLiteral("Can't save %1: %2").arg(address, DescribeError(request.error())));
         return;
     }
 
@@ -155,8 +154,7 @@ void ResultActions::saveSelectedResult() {
     request->connect.passive = m_setup.passiveMode ? m_setup.passiveMode() : true;
 
     auto running = std::make_unique<Running>();
-    running->location = location;
-    running->entry = entry;
+    running->address = address;
     running->target = chosen;
     running->download = std::make_unique<ResultDownload>(*m_setup.connector, std::move(*request));
     ResultDownload* download = running->download.get();
@@ -164,8 +162,7 @@ void ResultActions::saveSelectedResult() {
     auto* progress = new QProgressDialog(m_setup.owner);
     progress->setObjectName(QStringLiteral("downloadProgress"));
     progress->setWindowTitle(QStringLiteral("Zozevor"));
-    progress->setLabelText(
-        QStringLiteral("Downloading %1").arg(ShownAddress(location, running->entry)));
+    progress->setLabelText(QStringLiteral("Downloading %1").arg(address));
     progress->setAccessibleName(progress->labelText());
     progress->setWindowModality(Qt::NonModal);
     progress->setAutoClose(false);
@@ -247,7 +244,7 @@ void ResultActions::finishDownload(ResultDownload* download) {
     delete running->progress.data();
 
     const Status outcome = running->download->outcome();
-    const QString address = ShownAddress(running->location, running->entry);
+    const QString& address = running->address;
     // This slot runs inside the download's own signal; it goes away once that has returned.
     running->download.release()->deleteLater();
 

@@ -8,8 +8,7 @@ Result<TlsPeer> ByteStream::startTls(std::shared_ptr<const TlsContext> context,
     if (m_tls || !m_socket.valid())
         return Error::failed("TLS: the connection is not open");
     m_tls = std::make_unique<TlsStream>(std::move(context), std::move(m_socket));
-    if (session || keyGroup != 0)
-        m_tls->resumeFrom(std::move(session), keyGroup);
+    m_tls->resumeFrom(std::move(session), keyGroup);
     return m_tls->handshake(hostName, deadline, cancel);
 }
 

@@ -149,16 +149,13 @@ Result<bool> FtpStatPipeline::readOldest() {
     }
     if (answer->listing)
         answer->listing->setDirectoryId(std::move(directoryId));
-    Unverified read{asked.path, std::move(*answer)};
-    const std::size_t bytes = read.answer.listing ? read.answer.listing->heldBytes() : 0;
+    const std::size_t bytes = answer->listing ? answer->listing->heldBytes() : 0;
     // Beyond the bound an answer read ahead is let go; it is asked for again when wanted.
     const bool wanted = m_wanted != nullptr && *m_wanted == asked.path;
-    read.kept = wanted || m_heldBytes + bytes <= kMaxHeldBytes;
-    if (read.kept)
+    if (wanted || m_heldBytes + bytes <= kMaxHeldBytes) {
         m_heldBytes += bytes;
-    else
-        read.answer.listing.reset();
-    m_unverified.push_back(std::move(read));
+        m_unverified.push_back({asked.path, std::move(*answer)});
+    }
     if (asked.closesBatch) {
         // The batch's sentinel came in step: its answers are the server's own.
         for (Unverified& verified : m_unverified)
@@ -175,8 +172,6 @@ Result<bool> FtpStatPipeline::readOldest() {
 void FtpStatPipeline::keepVerified(Unverified read) {
     // Answers came back in step: more may be in flight at once.
     m_window = std::min(kMaxCommandsInFlight, m_window * 2);
-    if (!read.kept)
-        return;
     if (read.answer.listing)
         expectFoldersOf(read.path, *read.answer.listing);
     m_read[read.path] = std::move(read.answer);
@@ -240,11 +235,10 @@ Result<FtpStatListing::Opened> FtpStatPipeline::take(const std::string& path) {
                 return more.error();
             return answer;
         }
-        const bool owed =
-            std::any_of(m_asked.begin(), m_asked.end(),
-                        [&](const Asked& asked) { return asked.path == path; }) ||
-            std::any_of(m_unverified.begin(), m_unverified.end(),
-                        [&](const Unverified& read) { return read.kept && read.path == path; });
+        const bool owed = std::any_of(m_asked.begin(), m_asked.end(),
+                                      [&](const Asked& asked) { return asked.path == path; }) ||
+                          std::any_of(m_unverified.begin(), m_unverified.end(),
+                                      [&](const Unverified& read) { return read.path == path; });
         if (!owed) {
             // One at a time: what is still on its way comes first.
             if (m_oneAtATime) {

@@ -55,11 +55,10 @@ private:
         std::size_t bytes = 0;
         bool withId = false;
     };
-    // An answer read whose batch's sentinel has not come yet.
+    // An answer read and kept whose batch's sentinel has not come yet.
     struct Unverified {
         std::string path;
         FtpStatListing::Opened answer;
-        bool kept = true; // false: let go, beyond the bound; asked for again when wanted
     };
     Status topUp();
     // The folders of an answer read ahead are asked for at once, before the walk gets there.

@@ -181,6 +181,18 @@ std::string ReceiveText(TlsStream& stream, std::size_t size, const CancelToken& 
     return text;
 }
 
+// The handshake as a client of 127.0.0.1, the address the test certificate names.
+Result<TlsPeer> Handshake(TlsStream& stream, const CancelToken& cancel) {
+    return stream.handshake("127.0.0.1", DeadlineAfter(kEventTimeout), cancel);
+}
+
+// Sends text to the echo scenario and reads it back. After a handshake, a TLS 1.3 server's
+// session tickets come with these first records.
+void ExpectEchoed(TlsStream& stream, const std::string& text, const CancelToken& cancel) {
+    ASSERT_TRUE(stream.sendAll(text, DeadlineAfter(kEventTimeout), cancel).ok());
+    EXPECT_EQ(ReceiveText(stream, text.size(), cancel), text);
+}
+
 // ----- Handshakes, data and resumption on TLS 1.2 and 1.3 -----
 
 struct VersionCase {
@@ -199,7 +211,7 @@ TEST_P(TlsVersionTest, VerifiedHandshakeCarriesDataAndTheSessionResumes) {
     CancelToken cancel;
 
     TlsStream control(context, Connect(server->port()));
-    Result<TlsPeer> peer = control.handshake("127.0.0.1", DeadlineAfter(kEventTimeout), cancel);
+    Result<TlsPeer> peer = Handshake(control, cancel);
     ASSERT_TRUE(peer.ok()) << peer.error().text();
     EXPECT_TRUE(peer->verified) << peer->problem;
     EXPECT_EQ(peer->protocol, c.protocol);
@@ -207,22 +219,20 @@ TEST_P(TlsVersionTest, VerifiedHandshakeCarriesDataAndTheSessionResumes) {
     EXPECT_EQ(peer->certificate.fingerprint, server->fingerprint());
     EXPECT_EQ(server->nextEvent(), std::string("ACCEPTED reused=0 version=") + c.protocol);
 
-    ASSERT_TRUE(control.sendAll("USER me\r\n", DeadlineAfter(kEventTimeout), cancel).ok());
-    EXPECT_EQ(ReceiveText(control, 9, cancel), "USER me\r\n");
+    ASSERT_NO_FATAL_FAILURE(ExpectEchoed(control, "USER me\r\n", cancel));
     // With TLS 1.3 the session arrives only now, after the handshake, with the first records.
     const TlsSession session = control.session();
     ASSERT_NE(session, nullptr);
 
     TlsStream data(context, Connect(server->port()));
     data.resumeFrom(session);
-    Result<TlsPeer> resumed = data.handshake("127.0.0.1", DeadlineAfter(kEventTimeout), cancel);
+    Result<TlsPeer> resumed = Handshake(data, cancel);
     ASSERT_TRUE(resumed.ok()) << resumed.error().text();
     EXPECT_TRUE(resumed->resumed);
     EXPECT_TRUE(resumed->verified) << resumed->problem;
     EXPECT_EQ(resumed->certificate.fingerprint, server->fingerprint());
     EXPECT_EQ(server->nextEvent(), std::string("ACCEPTED reused=1 version=") + c.protocol);
-    ASSERT_TRUE(data.sendAll("LIST\r\n", DeadlineAfter(kEventTimeout), cancel).ok());
-    EXPECT_EQ(ReceiveText(data, 6, cancel), "LIST\r\n");
+    ASSERT_NO_FATAL_FAILURE(ExpectEchoed(data, "LIST\r\n", cancel));
 
     // Both end with a close_notify: the server tells a clean end from a dropped connection.
     data.shutdown();
@@ -252,8 +262,6 @@ INSTANTIATE_TEST_SUITE_P(Versions, TlsVersionTest,
                                            VersionCase{"tls13", "1.3", "TLSv1.3"}),
                          [](const auto& info) { return info.param.name; });
 
-// ----- Certificates that do not verify -----
-
 // Every extra hello is a round trip on every connection. A server that takes one group only
 // (vsftpd: P-256) gets our first key share in it; for one that asks for another, data
 // connections offer the group its control connection agreed on.
@@ -273,16 +281,15 @@ TEST_P(TlsKeyGroupTest, DataConnectionsNeedOneHello) {
     CancelToken cancel;
 
     TlsStream control(context, Connect(server->port()));
-    Result<TlsPeer> peer = control.handshake("127.0.0.1", DeadlineAfter(kEventTimeout), cancel);
+    Result<TlsPeer> peer = Handshake(control, cancel);
     ASSERT_TRUE(peer.ok()) << peer.error().text();
     EXPECT_EQ(server->nextEvent(), "ACCEPTED reused=0 version=TLSv1.3");
     EXPECT_EQ(server->nextEvent(), std::string("HELLOS ") + c.controlHellos);
-    ASSERT_TRUE(control.sendAll("USER me\r\n", DeadlineAfter(kEventTimeout), cancel).ok());
-    EXPECT_EQ(ReceiveText(control, 9, cancel), "USER me\r\n");
+    ASSERT_NO_FATAL_FAILURE(ExpectEchoed(control, "USER me\r\n", cancel));
 
     TlsStream data(context, Connect(server->port()));
     data.resumeFrom(control.session(), control.keyGroup());
-    Result<TlsPeer> resumed = data.handshake("127.0.0.1", DeadlineAfter(kEventTimeout), cancel);
+    Result<TlsPeer> resumed = Handshake(data, cancel);
     ASSERT_TRUE(resumed.ok()) << resumed.error().text();
     EXPECT_TRUE(resumed->resumed);
     EXPECT_EQ(server->nextEvent(), "ACCEPTED reused=1 version=TLSv1.3");
@@ -294,6 +301,8 @@ INSTANTIATE_TEST_SUITE_P(Groups, TlsKeyGroupTest,
                                            KeyGroupCase{"p384", "secp384r1", "2"}),
                          [](const auto& info) { return info.param.name; });
 
+// ----- Certificates that do not verify -----
+
 TEST(TlsStreamTest, ACertificateThatDoesNotVerifyIsShownAndNothingIsSent) {
     auto server = TlsServer::Start("echo");
     ASSERT_NE(server, nullptr);
@@ -302,7 +311,7 @@ TEST(TlsStreamTest, ACertificateThatDoesNotVerifyIsShownAndNothingIsSent) {
     CancelToken cancel;
     {
         TlsStream stream(system.value(), Connect(server->port()));
-        Result<TlsPeer> peer = stream.handshake("127.0.0.1", DeadlineAfter(kEventTimeout), cancel);
+        Result<TlsPeer> peer = Handshake(stream, cancel);
         ASSERT_TRUE(peer.ok()) << peer.error().text();
         EXPECT_FALSE(peer->verified);
         EXPECT_EQ(peer->problem, "self-signed certificate");
@@ -405,7 +414,7 @@ TEST_P(TlsEndTest, EverythingArrivesThenTheEnd) {
     ASSERT_NE(server, nullptr);
     CancelToken cancel;
     TlsStream stream(TrustingContext(*server), Connect(server->port()));
-    ASSERT_TRUE(stream.handshake("127.0.0.1", DeadlineAfter(kEventTimeout), cancel).ok());
+    ASSERT_TRUE(Handshake(stream, cancel).ok());
 
     // One byte taken from a record leaves the rest inside the stream, where poll can't see it.
     char first = 0;
@@ -444,7 +453,7 @@ TEST(TlsStreamTest, ALargeSendArrivesWholeAndEndsWithACloseNotify) {
     ASSERT_NE(server, nullptr);
     CancelToken cancel;
     TlsStream stream(TrustingContext(*server), Connect(server->port()));
-    ASSERT_TRUE(stream.handshake("127.0.0.1", DeadlineAfter(kEventTimeout), cancel).ok());
+    ASSERT_TRUE(Handshake(stream, cancel).ok());
     EXPECT_EQ(server->nextEvent(), "ACCEPTED reused=0 version=TLSv1.3");
     const std::string data(8 << 20, 'x');
     const Status sent = stream.sendAll(data, DeadlineAfter(kLongWait), cancel);
@@ -489,7 +498,7 @@ TEST_P(TlsWaitTest, CancelEndsTheWaitAtOnce) {
     CancelToken cancel;
     TlsStream stream(TrustingContext(*server), Connect(server->port()));
     if (c.stage != Stage::Handshake) {
-        ASSERT_TRUE(stream.handshake("127.0.0.1", DeadlineAfter(kEventTimeout), cancel).ok());
+        ASSERT_TRUE(Handshake(stream, cancel).ok());
         EXPECT_EQ(server->nextEvent(), "ACCEPTED reused=0 version=TLSv1.3");
     }
 
@@ -518,7 +527,7 @@ TEST_P(TlsWaitTest, TheDeadlineEndsTheWait) {
     CancelToken cancel;
     TlsStream stream(TrustingContext(*server), Connect(server->port()));
     if (c.stage != Stage::Handshake) {
-        ASSERT_TRUE(stream.handshake("127.0.0.1", DeadlineAfter(kEventTimeout), cancel).ok());
+        ASSERT_TRUE(Handshake(stream, cancel).ok());
     }
     const auto start = std::chrono::steady_clock::now();
     const Status outcome = WaitIn(stream, c.stage, DeadlineAfter(300ms), cancel);
